@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# run.sh --- builds if needed, lays out the install folder, and runs the main job on the bundled demo disk:
+# the wizard when a display is present, else the command-line recovery.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
+build=build/release
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSM_BUILD_TESTS=OFF >/dev/null
+ninja -C "$build" -j2 >/dev/null
+install_folder="$PWD/$build/install-folder"
+cmake --install "$build" --prefix "$install_folder" >/dev/null
+# Register the install folder in the registry store, as an installer would.
+"$build/src/cli/salvagemeister-cli" register-install --folder "$install_folder" >/dev/null
+demo="$build/demo/demo-disk.img"
+if [ ! -f "$demo" ]; then
+  mkdir -p "$(dirname "$demo")"
+  bash tools/demo/make-demo-disk.sh "$demo"
+fi
+echo "Demo disk: $demo"
+exec "$build/src/cli/salvagemeister-cli" --disk "$demo" partitions "$@"

@@ -1,0 +1,17 @@
+// commands.cpp --- the table of salvagemeister-cli's commands.
+#include "cli/command.h"
+
+namespace sm::cli {
+
+extern const Command kPartitionsCommand;
+extern const Command kRegisterInstallCommand;
+
+const std::vector<Command>& AllCommands() {
+  static const std::vector<Command> commands = {
+      kPartitionsCommand,
+      kRegisterInstallCommand,
+  };
+  return commands;
+}
+
+}  // namespace sm::cli

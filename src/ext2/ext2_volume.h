@@ -1,0 +1,54 @@
+// ext2_volume.h --- the layout numbers of the open ext2/ext3 volume and block reads relative to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace sm::ext2 {
+
+// The eleven layout numbers of the open partition, in the order the recovery-state file stores them.
+struct Ext2Volume {
+  uint32_t partitionSectorCount = 0;
+  uint32_t partitionStartSector = 0;
+  uint32_t sectorsPerBlock = 0;  // 2, 4 or 8
+  uint32_t blocksCount = 0;
+  uint32_t inodesCount = 0;
+  uint32_t blocksPerGroup = 0;
+  uint32_t inodesPerGroup = 0;
+  uint32_t groupCount = 0;  // inodesCount / inodesPerGroup, remainder dropped
+  uint32_t superblockSector = 0;
+  uint32_t sectorsPerGroup = 0;
+  uint32_t descriptorSector = 0;
+};
+
+// The first inode-table block of each block group, in group order.
+using InodeTableList = std::vector<uint32_t>;
+
+inline constexpr uint32_t kSectorSize = 512;
+inline constexpr uint32_t kMinInodeSize = 128;
+
+// Everything the engine needs to read the open volume. The inode size is kept beside the eleven layout numbers
+// because the recovery-state file stores only those; ReloadInodeSize recovers it from the superblock.
+struct OpenVolume {
+  size_t diskNumber = 0;
+  Ext2Volume layout;
+  uint32_t inodeSize = kMinInodeSize;
+  InodeTableList inodeTables;
+
+  uint32_t blockSize() const { return layout.sectorsPerBlock * kSectorSize; }
+  // Absolute sector of file-system block `block`, in 64 bits so that no block number can wrap it.
+  uint64_t BlockSector(uint64_t block) const {
+    return layout.partitionStartSector + block * layout.sectorsPerBlock;
+  }
+};
+
+// Reads `count` blocks from `firstBlock` into `out` (count × block size bytes). The buffer is cleared first, so
+// sectors the disk could not deliver read as zeros. Returns what ReadDiskSectors returned.
+bool ReadVolumeBlocks(const OpenVolume& volume, uint64_t firstBlock, uint32_t count, std::span<uint8_t> out);
+
+// Reads `count` sectors from absolute sector `firstSector` into `out`, clearing it first.
+bool ReadVolumeSectors(const OpenVolume& volume, uint64_t firstSector, uint32_t count, std::span<uint8_t> out);
+
+}  // namespace sm::ext2

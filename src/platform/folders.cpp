@@ -1,0 +1,60 @@
+// folders.cpp --- resolving the program's folders from the registry and the environment.
+#include "platform/folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/product.h"
+#include "platform/registry_store.h"
+
+namespace sm {
+namespace {
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::string(value) : fallback;
+}
+
+std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
+
+}  // namespace
+
+std::optional<std::string> InstallFolder() {
+  auto value = RegistryStore().ReadValue(kInstallKey, kInstallValue);
+  if (!value || value->empty()) return std::nullopt;
+  return value;
+}
+
+std::string DriveCRoot() {
+  std::string root = EnvOr("SALVAGEMEISTER_DRIVE_C", "");
+  if (root.empty()) root = EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share") + "/salvagemeister/C";
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  return root;
+}
+
+std::string DriveCPath(const std::string& windowsPath) {
+  std::string rest = windowsPath;
+  bool onDriveC = rest.size() >= 2 && (rest[0] == 'C' || rest[0] == 'c') && rest[1] == ':';
+  if (onDriveC) rest = rest.substr(2);
+  for (char& c : rest)
+    if (c == '\\') c = '/';
+  if (!onDriveC) return rest;
+  while (!rest.empty() && rest.front() == '/') rest.erase(rest.begin());
+  return JoinPath(DriveCRoot(), rest);
+}
+
+std::string TempFolder() {
+  std::string folder = EnvOr("TMPDIR", "/tmp");
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (name.empty()) return folder;
+  if (folder.back() == '/') return folder + (name.front() == '/' ? name.substr(1) : name);
+  return folder + (name.front() == '/' ? name : "/" + name);
+}
+
+}  // namespace sm

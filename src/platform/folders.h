@@ -1,0 +1,26 @@
+// folders.h --- the folders the program works in: install folder, the drive-C root, the temporary folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace sm {
+
+// The install folder registered under key "SalvagemeisterLinux", value "FilePath"; nullopt when not registered.
+std::optional<std::string> InstallFolder();
+
+// The folder that stands in for the root of drive C: SALVAGEMEISTER_DRIVE_C, else
+// $XDG_DATA_HOME/salvagemeister/C (~/.local/share/...). Created when missing.
+std::string DriveCRoot();
+
+// A path of the form "C:\a\b" (any case of the drive letter) turned into a path below DriveCRoot(); other
+// texts only have their '\' separators turned into '/'.
+std::string DriveCPath(const std::string& windowsPath);
+
+// $TMPDIR, else /tmp; always ends without a '/'.
+std::string TempFolder();
+
+// "folder" + "/" + "name" without doubling the separator.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+}  // namespace sm
