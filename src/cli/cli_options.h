@@ -11,6 +11,7 @@ namespace sm::cli {
 // Options every command shares.
 struct GlobalOptions {
   std::vector<std::string> disks;   // --disk PATH, repeatable
+  size_t diskNumber = 0;            // --disk-number N: the disk of the list every command works on
   bool quiet = false;               // --quiet: no progress output
   bool tsv = false;                 // --tsv: tab-separated output with a header line
   bool help = false;                // --help

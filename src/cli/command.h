@@ -26,7 +26,7 @@ struct Command {
 // its entry to the table in commands.cpp.
 const std::vector<Command>& AllCommands();
 
-// Disk 0 of the disk list opens for reading; CommandError naming the cause otherwise.
-void RequireReadableDisk();
+// Disk `diskNumber` of the disk list opens for reading; CommandError naming the cause otherwise.
+void RequireReadableDisk(size_t diskNumber);
 
 }  // namespace sm::cli

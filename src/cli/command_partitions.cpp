@@ -8,8 +8,8 @@ namespace sm::cli {
 namespace {
 
 int RunPartitions(const CommandContext& context) {
-  RequireReadableDisk();
-  WalkPartitionTables(0, nullptr);
+  RequireReadableDisk(context.global.diskNumber);
+  WalkPartitionTables(context.global.diskNumber, nullptr);
   if (context.global.tsv) std::printf("Index\tStart\tSectors\tMB\n");
   for (uint32_t i = 0; i < partitionList.partitionCount; ++i) {
     const PartitionInfo& p = partitionList.records[i];

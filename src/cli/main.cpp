@@ -26,6 +26,7 @@ void PrintHelp() {
   std::printf("Options (before or after the command word):\n");
   std::printf("  --disk PATH            a disk image or block device; repeatable, the first is disk 0.\n");
   std::printf("                         Without it: SALVAGEMEISTER_DISKS, else the machine's disks.\n");
+  std::printf("  --disk-number N        the disk of the list to work on (default 0)\n");
   std::printf("  --quiet                no progress output\n");
   std::printf("  --tsv                  tab-separated output under a header line\n");
   std::printf("  --on-bad-sector MODE   what to do with unreadable sectors: ask (the default on a terminal),\n");
@@ -62,6 +63,7 @@ void ParseCommandLine(int argc, char** argv, GlobalOptions* global, const Comman
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--disk") global->disks.push_back(needValue(i, "disk"));
+    else if (a == "--disk-number") global->diskNumber = ParseUnsignedOption("disk-number", needValue(i, "disk-number"));
     else if (a == "--quiet") global->quiet = true;
     else if (a == "--tsv") global->tsv = true;
     else if (a == "--help" || a == "-h") global->help = true;
@@ -163,9 +165,11 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-void RequireReadableDisk() {
-  std::string path = DiskPath(0);
-  if (path.empty()) throw CommandError{"no disk to read: give one with --disk PATH"};
+void RequireReadableDisk(size_t diskNumber) {
+  std::string path = DiskPath(diskNumber);
+  if (path.empty())
+    throw CommandError{diskNumber == 0 ? "no disk to read: give one with --disk PATH"
+                                       : "the disk list has no disk " + std::to_string(diskNumber)};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw CommandError{"cannot open disk '" + path + "': " + std::strerror(errno)};
   ::close(fd);
