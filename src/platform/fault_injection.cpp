@@ -38,6 +38,7 @@ std::optional<std::vector<FaultRange>> ParseFaultSpec(const std::string& text, s
     if (size_t colon = group.find(':'); colon != std::string_view::npos) {
       if (!ParseNumber(Trim(group.substr(0, colon)), &disk)) return fail("bad disk number in '" + std::string(group) + "'");
       group = group.substr(colon + 1);
+      if (Trim(group).empty()) return fail("no sectors given for disk " + std::to_string(disk));
     }
     while (!group.empty()) {
       size_t comma = group.find(',');

@@ -1,0 +1,91 @@
+// End-to-end tests of salvagemeister-cli's shared options and the partitions command.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+
+namespace sm {
+namespace {
+
+using testing::RunCommand;
+
+std::string Cli() { return testing::BuildDir() + "/src/cli/salvagemeister-cli"; }
+
+struct FileStamp {
+  std::string sha256;
+  int64_t mtimeNs;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp Stamp(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return {testing::FileSha256(path), st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+class CliPartitionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image_ = env_.File("disk.img");
+    testing::CreateSparseImage(image_, 32 << 20);
+    testing::WriteTableSector(image_, 0, {{0x83, 2048, 20480}, {0x82, 22528, 100}, {0x05, 30000, 30000}});
+    testing::WriteTableSector(image_, 30000, {{0x83, 63, 4096}});
+  }
+  testing::TestEnvironment env_;
+  std::string image_;
+};
+
+TEST_F(CliPartitionsTest, PrintsOneLinePerPartitionAndTsvWithItsHeader) {
+  std::string out;
+  ASSERT_EQ(RunCommand(Cli() + " --disk " + image_ + " partitions", &out), 0) << out;
+  EXPECT_EQ(out, "0  start 2048  sectors 20480  10 MB\n1  start 30063  sectors 4096  2 MB\n");
+  ASSERT_EQ(RunCommand(Cli() + " partitions --tsv --disk " + image_, &out), 0) << out;
+  EXPECT_EQ(out, "Index\tStart\tSectors\tMB\n0\t2048\t20480\t10\n1\t30063\t4096\t2\n");
+}
+
+TEST_F(CliPartitionsTest, ExitStatusesAndMessages) {
+  struct Case {
+    std::string args;
+    int status;
+    std::string expectedText;
+  };
+  const Case cases[] = {
+      {"--disk " + env_.File("missing.img") + " partitions", 1, "cannot open disk"},
+      {"--disk-number 3 --disk " + image_ + " partitions", 1, "has no disk 3"},
+      {"--disk " + image_, 2, "no command given"},
+      {"--disk " + image_ + " frobnicate", 2, "unknown command 'frobnicate'"},
+      {"--disk " + image_ + " partitions --bogus", 2, "unknown option '--bogus'"},
+      {"--disk", 2, "--disk needs a value"},
+      {"--fail-sectors 9-1 --disk " + image_ + " partitions", 2, "--fail-sectors"},
+      {"--help", 0, "--disk PATH"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunCommand("SALVAGEMEISTER_DISKS= " + Cli() + " " + c.args, &out), c.status) << c.args << "\n" << out;
+    EXPECT_NE(out.find(c.expectedText), std::string::npos) << c.args << "\n" << out;
+  }
+}
+
+TEST_F(CliPartitionsTest, NoLinuxPartitionIsSaid) {
+  testing::WriteTableSector(image_, 0, {{0x07, 2048, 20480}});
+  std::string out;
+  EXPECT_EQ(RunCommand(Cli() + " --disk " + image_ + " partitions", &out), 0);
+  EXPECT_NE(out.find("No linux partition found, use search more partitions or use advance mode"), std::string::npos);
+}
+
+TEST_F(CliPartitionsTest, InjectedBadSectorsAreRetriedUnattendedAndTheImageIsNeverModified) {
+  FileStamp before = Stamp(image_);
+  std::string out;
+  ASSERT_EQ(RunCommand(Cli() + " --disk " + image_ + " --fail-sectors 30000 partitions </dev/null", &out), 0);
+  EXPECT_NE(out.find("Bad Sector Encountered"), std::string::npos) << out;
+  EXPECT_EQ(out.find("30063"), std::string::npos);  // the unreadable record contributes nothing
+  for (const char* args : {" partitions", " partitions --tsv", " --on-bad-sector skip-all partitions", " --help"})
+    RunCommand(Cli() + " --disk " + image_ + args, &out);
+  EXPECT_EQ(Stamp(image_), before);
+}
+
+}  // namespace
+}  // namespace sm
