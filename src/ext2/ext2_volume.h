@@ -35,6 +35,7 @@ struct OpenVolume {
   size_t diskNumber = 0;
   Ext2Volume layout;
   uint32_t inodeSize = kMinInodeSize;
+  uint32_t revLevel = 0;  // from revision 1 on, regular files keep a high half of their size
   InodeTableList inodeTables;
 
   uint32_t blockSize() const { return layout.sectorsPerBlock * kSectorSize; }

@@ -1,0 +1,106 @@
+// block_list.cpp --- turning an inode's block pointers into its ordered list of data blocks.
+#include "ext2/block_list.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "ext2/inode.h"
+#include "platform/byte_order.h"
+
+namespace sm::ext2 {
+namespace {
+
+constexpr uint32_t kMaxRunCount = std::numeric_limits<uint32_t>::max();
+
+bool InsideVolume(const OpenVolume& volume, uint32_t block) {
+  return block != 0 && block < volume.layout.blocksCount;
+}
+
+// Entries one pointer of `depth` maps: 1 for a data block, n, n² or n³ for indirect blocks.
+uint64_t Reach(uint32_t perBlock, int depth) {
+  uint64_t reach = 1;
+  for (int i = 0; i < depth; ++i) reach *= perBlock;
+  return reach;
+}
+
+}  // namespace
+
+uint32_t BlockList::operator[](uint64_t index) const {
+  if (index >= size_) return 0;
+  auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                             [](uint64_t i, const Run& run) { return i < run.firstIndex; });
+  const Run& run = *(it - 1);
+  return run.firstBlock == 0 ? 0 : run.firstBlock + static_cast<uint32_t>(index - run.firstIndex);
+}
+
+void BlockList::Append(uint32_t block) {
+  if (block == 0) {
+    AppendHoles(1);
+    return;
+  }
+  if (!runs_.empty()) {
+    Run& last = runs_.back();
+    if (last.firstBlock != 0 && last.count < kMaxRunCount && uint64_t{last.firstBlock} + last.count == block) {
+      ++last.count;
+      ++size_;
+      return;
+    }
+  }
+  runs_.push_back({size_, block, 1});
+  ++size_;
+}
+
+void BlockList::AppendHoles(uint64_t count) {
+  while (count > 0) {
+    if (runs_.empty() || runs_.back().firstBlock != 0 || runs_.back().count == kMaxRunCount) {
+      runs_.push_back({size_, 0, 0});
+    }
+    Run& last = runs_.back();
+    const uint64_t take = std::min<uint64_t>(count, kMaxRunCount - last.count);
+    last.count += static_cast<uint32_t>(take);
+    size_ += take;
+    count -= take;
+  }
+}
+
+void BlockList::clear() {
+  runs_.clear();
+  size_ = 0;
+}
+
+void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list) {
+  const uint32_t perBlock = PointersPerBlock(volume);
+  if (list.size() >= limit) return;
+  if (!InsideVolume(volume, block)) {
+    list.AppendHoles(std::min(Reach(perBlock, depth), limit - list.size()));
+    return;
+  }
+  std::vector<uint8_t> buffer(volume.blockSize());
+  ReadVolumeBlocks(volume, block, 1, buffer);
+  for (uint32_t i = 0; i < perBlock && list.size() < limit; ++i) {
+    const uint32_t entry = loadLe32(buffer, i * 4);
+    if (depth == 1) {
+      list.Append(InsideVolume(volume, entry) ? entry : 0);
+    } else {
+      AppendIndirectBlock(volume, entry, depth - 1, limit, list);
+    }
+  }
+}
+
+void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list) {
+  list.clear();
+  const auto inode = ReadInode(volume, inodeNumber);
+  if (!inode) return;
+  const uint32_t perBlock = PointersPerBlock(volume);
+  const uint64_t reach = kDirectBlocks + Reach(perBlock, 1) + Reach(perBlock, 2) + Reach(perBlock, 3);
+  const uint64_t bytes = InodeByteSize(*inode, volume.revLevel);
+  const uint64_t limit = std::min(reach, bytes / volume.blockSize() + (bytes % volume.blockSize() != 0));
+  for (uint32_t i = 0; i < kDirectBlocks && list.size() < limit; ++i) {
+    list.Append(InsideVolume(volume, inode->block[i]) ? inode->block[i] : 0);
+  }
+  for (int depth = 1; depth <= 3; ++depth) {
+    AppendIndirectBlock(volume, inode->block[kDirectBlocks + depth - 1], depth, limit, list);
+  }
+}
+
+}  // namespace sm::ext2

@@ -1,0 +1,85 @@
+// inode.cpp --- locating an inode on the disk and decoding the fields the engine uses.
+#include "ext2/inode.h"
+
+#include <algorithm>
+
+#include "platform/byte_order.h"
+
+namespace sm::ext2 {
+
+InodeFields DecodeInode(std::span<const uint8_t, kMinInodeSize> record) {
+  InodeFields f;
+  f.mode = loadLe16(record, 0);
+  f.sizeLow = loadLe32(record, 4);
+  f.mtime = loadLe32(record, 16);
+  f.dtime = loadLe32(record, 20);
+  for (size_t i = 0; i < f.block.size(); ++i) f.block[i] = loadLe32(record, 40 + 4 * i);
+  f.sizeHigh = loadLe32(record, 108);
+  return f;
+}
+
+uint64_t InodeByteSize(const InodeFields& inode, uint32_t revLevel) {
+  // Only regular files keep a high half; for folders, and on revision-0 volumes, the field is the directory ACL.
+  if (revLevel == 0 || (inode.mode & kInodeTypeMask) != kInodeTypeRegular) return inode.sizeLow;
+  return (uint64_t{inode.sizeHigh} << 32) | inode.sizeLow;
+}
+
+std::optional<InodeLocation> LocateInode(const Ext2Volume& layout, uint32_t inodeSize,
+                                         const InodeTableList& inodeTables, uint32_t inodeNumber) {
+  if (inodeNumber == 0 || layout.inodesPerGroup == 0) return std::nullopt;
+  const uint32_t group = (inodeNumber - 1) / layout.inodesPerGroup;
+  if (group >= layout.groupCount || group >= inodeTables.size()) return std::nullopt;
+  const uint64_t index = (inodeNumber - 1) - uint64_t{group} * layout.inodesPerGroup;
+  const uint64_t byteOffset = index * inodeSize;
+  InodeLocation location;
+  location.sector = layout.partitionStartSector + uint64_t{inodeTables[group]} * layout.sectorsPerBlock +
+                    byteOffset / kSectorSize;
+  location.offsetInSector = static_cast<uint32_t>(byteOffset % kSectorSize);
+  return location;
+}
+
+std::optional<InodeFields> ReadInode(const OpenVolume& volume, uint32_t inodeNumber) {
+  const auto location = LocateInode(volume.layout, volume.inodeSize, volume.inodeTables, inodeNumber);
+  if (!location) return std::nullopt;
+  // Inodes are at least 128 bytes and aligned to their size, so the first 128 never cross a sector.
+  std::array<uint8_t, kSectorSize> sector{};
+  ReadVolumeSectors(volume, location->sector, 1, sector);
+  return DecodeInode(std::span<const uint8_t, kMinInodeSize>(sector.data() + location->offsetInSector,
+                                                              kMinInodeSize));
+}
+
+void ReadInodeSummary(const OpenVolume& volume, uint32_t inodeNumber, uint32_t& mtime, uint64_t& size) {
+  const auto inode = ReadInode(volume, inodeNumber);
+  if (!inode) return;
+  mtime = inode->mtime;
+  size = InodeByteSize(*inode, volume.revLevel);
+}
+
+std::optional<InodeFields> InodeReader::Read(uint32_t inodeNumber) {
+  const Ext2Volume& layout = volume_.layout;
+  const auto location = LocateInode(layout, volume_.inodeSize, volume_.inodeTables, inodeNumber);
+  if (!location) return std::nullopt;
+  const uint32_t group = (inodeNumber - 1) / layout.inodesPerGroup;
+  const uint64_t tableStart = volume_.BlockSector(volume_.inodeTables[group]);
+  const uint64_t tableSectors = (uint64_t{layout.inodesPerGroup} * volume_.inodeSize + kSectorSize - 1) / kSectorSize;
+  const uint64_t pieceStart = tableStart + (location->sector - tableStart) / kPieceSectors * kPieceSectors;
+  const auto pieceSectors =
+      static_cast<uint32_t>(std::min<uint64_t>(kPieceSectors, tableStart + tableSectors - pieceStart));
+  Slot& slot = slots_[(pieceStart / kPieceSectors) % kSlots];
+  if (slot.firstSector != pieceStart) {
+    slot.data.assign(static_cast<size_t>(pieceSectors) * kSectorSize, 0);
+    ReadVolumeSectors(volume_, pieceStart, pieceSectors, slot.data);
+    slot.firstSector = pieceStart;
+  }
+  const size_t offset = (location->sector - pieceStart) * kSectorSize + location->offsetInSector;
+  return DecodeInode(std::span<const uint8_t, kMinInodeSize>(slot.data.data() + offset, kMinInodeSize));
+}
+
+void InodeReader::ReadSummary(uint32_t inodeNumber, uint32_t& mtime, uint64_t& size) {
+  const auto inode = Read(inodeNumber);
+  if (!inode) return;
+  mtime = inode->mtime;
+  size = InodeByteSize(*inode, volume_.revLevel);
+}
+
+}  // namespace sm::ext2

@@ -1,0 +1,118 @@
+// lost_search.cpp --- the lost-data search: every inode of the volume, then names and parents from the folders.
+#include "ext2/lost_search.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ext2/block_list.h"
+#include "ext2/directory_parser.h"
+#include "ext2/inode.h"
+#include "ext2/quick_analysis.h"
+
+namespace sm::ext2 {
+namespace {
+
+// Phase 1 reads each inode table in pieces of this many sectors rather than one block at a time.
+constexpr uint32_t kTablePieceSectors = 256;
+
+void ScanInodeTables(Ext2Workspace& workspace, AnalysisObserver& observer) {
+  const OpenVolume& volume = workspace.volume;
+  const Ext2Volume& layout = volume.layout;
+  EntryTree& entries = workspace.entries;
+  std::vector<uint8_t> piece(static_cast<size_t>(kTablePieceSectors) * kSectorSize);
+  const uint32_t inodesPerPiece = kTablePieceSectors * kSectorSize / volume.inodeSize;
+  uint64_t inodeNumber = 1;
+  const size_t groups = std::min<size_t>(layout.groupCount, volume.inodeTables.size());
+  for (size_t group = 0; group < groups; ++group) {
+    const uint64_t tableSector = volume.BlockSector(volume.inodeTables[group]);
+    for (uint32_t first = 0; first < layout.inodesPerGroup; first += inodesPerPiece) {
+      const uint32_t count = std::min(inodesPerPiece, layout.inodesPerGroup - first);
+      const uint64_t firstByte = uint64_t{first} * volume.inodeSize;
+      const auto sectors =
+          static_cast<uint32_t>((uint64_t{count} * volume.inodeSize + kSectorSize - 1) / kSectorSize);
+      ReadVolumeSectors(volume, tableSector + firstByte / kSectorSize, sectors, piece);
+      for (uint32_t i = 0; i < count; ++i, ++inodeNumber) {
+        const size_t offset = static_cast<size_t>(i) * volume.inodeSize;
+        const InodeFields inode =
+            DecodeInode(std::span<const uint8_t, kMinInodeSize>(piece.data() + offset, kMinInodeSize));
+        const auto n = static_cast<uint32_t>(inodeNumber);
+        const LostInodeKind kind = ClassifyLostInode(inode.mode, inode.block[0], inode.dtime);
+        if (n >= kFirstListedInode && kind != LostInodeKind::None) {
+          const std::string name = "Inode" + std::to_string(n);
+          const uint64_t size = InodeByteSize(inode, volume.revLevel);
+          if (kind == LostInodeKind::Folder) {
+            entries.AppendFolderEntry(name, n, kRootInode, inode.mtime, size);
+            ++entries.folderCount;
+          } else {
+            const bool deleted = kind == LostInodeKind::DeletedFile;
+            entries.AppendFileEntry(name, n, deleted ? kDeletedFilesInode : kRootInode, inode.mtime, size,
+                                    deleted ? kLostDeletedFileType : kLostLiveFileType);
+            ++entries.fileCount;
+          }
+        }
+        observer.SetProgress(static_cast<int>(std::min<uint64_t>(inodeNumber * 100 / layout.inodesCount, 99)));
+        observer.SetStatus("Inode Number " + std::to_string(inodeNumber));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+LostInodeKind ClassifyLostInode(uint16_t mode, uint32_t firstBlock, uint32_t dtime) {
+  const uint32_t type = mode & kInodeTypeMask;
+  if (type == kInodeTypeFolder) return firstBlock != 0 ? LostInodeKind::Folder : LostInodeKind::None;
+  // Regular files, symbolic links, sockets, devices and FIFOs all share one of these bits.
+  if ((type & (0x8000 | 0x2000 | 0x1000)) != 0) {
+    return dtime != 0 ? LostInodeKind::DeletedFile : LostInodeKind::LiveFile;
+  }
+  return LostInodeKind::None;
+}
+
+void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode) {
+  EntryTree& entries = workspace.entries;
+  BlockList blocks;
+  LoadBlockList(workspace.volume, folderInode, blocks);
+  std::vector<uint8_t> block(workspace.volume.blockSize());
+  auto onEntry = [&](const DirectoryEntry& entry) {
+    if (entry.name == "." || entry.name == "..") return;
+    const EntryKind kind = entry.fileType == kDirEntryFolder ? EntryKind::Folder : EntryKind::File;
+    const int64_t position = entries.FindByInode(kind, entry.inode);
+    if (position >= 0) entries.Relink(kind, static_cast<size_t>(position), folderInode, entry.name);
+  };
+  for (const BlockList::Run& run : blocks.runs()) {
+    if (run.firstBlock == 0) return;
+    for (uint32_t i = 0; i < run.count; ++i) {
+      ReadVolumeBlocks(workspace.volume, uint64_t{run.firstBlock} + i, 1, block);
+      ParseDirectoryBlock(block, nullptr, onEntry);
+    }
+  }
+}
+
+void RunLostDataSearch(Ext2Workspace& workspace, std::atomic<bool>& stopRequested, AnalysisObserver& observer) {
+  EntryTree& entries = workspace.entries;
+  entries.ResetEntryTree();
+  ScanInodeTables(workspace, observer);
+
+  observer.SetStatus("Analyzing Data ( Phase 1/2 ) ....");
+  RelinkDirectory(workspace, kRootInode);
+  observer.SetProgress(0);
+  const size_t folders = entries.FolderList().size();
+  for (size_t k = 1; k <= folders; ++k) {
+    RelinkDirectory(workspace, entries.FolderList()[k - 1].inode);
+    observer.SetProgress(static_cast<int>(k * 100 / std::max<uint64_t>(entries.folderCount, 1)));
+  }
+
+  observer.ChangeStep(-1);
+  stopRequested = false;
+  observer.ShowPage(kPageFolderTreeHidden);
+  entries.AppendFolderEntry(kDeletedFilesName, kDeletedFilesInode, kRootInode, 0, 0);
+  ++entries.folderCount;
+  observer.SetStatus("Analyzing Data ( Phase 1/2 )....");
+  observer.SetProgress(0);
+  ShowFolderTreeAndRoot(workspace, observer);
+  AppendCountsToLog(entries, observer);
+}
+
+}  // namespace sm::ext2

@@ -1,0 +1,99 @@
+// quick_analysis.cpp --- the analysis worker: open the volume, walk the live directories, build tree and list.
+#include "ext2/quick_analysis.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ext2/directory_parser.h"
+#include "platform/product.h"
+
+namespace sm::ext2 {
+
+void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockList& blocks, InodeReader& inodes,
+                    std::unordered_set<uint32_t>& foldersSeen, const std::atomic<bool>& stopRequested,
+                    AnalysisObserver& observer) {
+  OpenVolume& volume = workspace.volume;
+  EntryTree& entries = workspace.entries;
+  std::vector<uint8_t> block(volume.blockSize());
+  auto onEntry = [&](const DirectoryEntry& entry) {
+    if (entry.fileType == kDirEntryFolder) {
+      if (entry.name == "." || entry.name == "..") return;
+      if (!foldersSeen.insert(entry.inode).second) return;
+      uint32_t mtime = 0;
+      uint64_t size = 0;
+      inodes.ReadSummary(entry.inode, mtime, size);
+      entries.AppendFolderEntry(entry.name, entry.inode, folderInode, mtime, size);
+      ++entries.folderCount;
+    } else if (entry.fileType != kDirEntrySymlink) {
+      uint32_t mtime = 0;
+      uint64_t size = 0;
+      inodes.ReadSummary(entry.inode, mtime, size);
+      entries.AppendFileEntry(entry.name, entry.inode, folderInode, mtime, size, entry.fileType);
+      ++entries.fileCount;
+    }
+  };
+  // Directory data ends at its first hole.
+  for (const BlockList::Run& run : blocks.runs()) {
+    if (run.firstBlock == 0) return;
+    for (uint32_t i = 0; i < run.count; ++i) {
+      if (stopRequested.load()) return;
+      ReadVolumeBlocks(volume, uint64_t{run.firstBlock} + i, 1, block);
+      ParseDirectoryBlock(block, &stopRequested, onEntry);
+      const uint64_t found = uint64_t{entries.fileCount} + entries.folderCount;
+      observer.SetProgress(static_cast<int>(std::min<uint64_t>(found * 100 / volume.layout.inodesCount, 99)));
+      observer.SetStatus("Files Found " + std::to_string(found));
+    }
+  }
+}
+
+void AppendCountsToLog(const EntryTree& entries, AnalysisObserver& observer) {
+  observer.AppendLog("\r\n");
+  observer.AppendLog("No of Folders Found : ");
+  observer.AppendLog(std::to_string(entries.folderCount));
+  observer.AppendLog("\r\n");
+  observer.AppendLog("No of Files Found : ");
+  observer.AppendLog(std::to_string(entries.fileCount));
+}
+
+void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer) {
+  const TreeItemHandle top = workspace.folderTree.Reset(kFolderTreeTopText);
+  BuildFolderTree(workspace.entries, workspace.folderTree, top, kRootInode, observer);
+  observer.EnableFolderTree();
+  observer.ShowPage(kPageFolderTreeShown);
+  observer.ChangeStep(+1);
+  FillFileList(workspace.entries, kRootInode, workspace.fileList);
+  observer.FileListFilled();
+}
+
+OpenResult RunQuickAnalysis(Ext2Workspace& workspace, size_t diskNumber, uint32_t partitionStart,
+                            uint32_t partitionSectors, std::atomic<bool>& stopRequested, AnalysisObserver& observer) {
+  const OpenResult opened =
+      OpenExt2Volume(workspace.volume, diskNumber, partitionStart, partitionSectors, observer);
+  if (opened != OpenResult::Opened) return opened;
+
+  BlockList blocks;
+  LoadBlockList(workspace.volume, kRootInode, blocks);
+  workspace.entries.ResetEntryTree();
+  observer.ShowProgressDisplay();
+  stopRequested = false;
+
+  InodeReader inodes(workspace.volume);
+  std::unordered_set<uint32_t> foldersSeen{kRootInode};
+  ParseDirectory(workspace, kRootInode, blocks, inodes, foldersSeen, stopRequested, observer);
+  // Folders appended while walking are reached in turn, so the walk is breadth-first.
+  for (size_t i = 0; i < workspace.entries.FolderList().size() && !stopRequested.load(); ++i) {
+    const uint32_t folder = workspace.entries.FolderList()[i].inode;
+    LoadBlockList(workspace.volume, folder, blocks);
+    ParseDirectory(workspace, folder, blocks, inodes, foldersSeen, stopRequested, observer);
+  }
+
+  stopRequested = false;
+  observer.ShowPage(kPageFolderTreeHidden);
+  ShowFolderTreeAndRoot(workspace, observer);
+  AppendCountsToLog(workspace.entries, observer);
+  observer.ShowMessage({kClosingMessage, kAppTitle, MessageIcon::Information, MessageButtons::Ok, true});
+  return OpenResult::Opened;
+}
+
+}  // namespace sm::ext2

@@ -1,0 +1,89 @@
+// superblock.cpp --- decoding and validating an ext2 superblock sector.
+#include "ext2/superblock.h"
+
+#include <array>
+
+#include "platform/byte_order.h"
+
+namespace sm::ext2 {
+
+SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector) {
+  SuperblockFields f;
+  f.inodesCount = loadLe32(sector, 0);
+  f.blocksCount = loadLe32(sector, 4);
+  f.logBlockSize = loadLe32(sector, 24);
+  f.blocksPerGroup = loadLe32(sector, 32);
+  f.inodesPerGroup = loadLe32(sector, 40);
+  f.magic = loadLe16(sector, 56);
+  f.revLevel = loadLe32(sector, 76);
+  f.inodeSize = loadLe16(sector, 88);
+  f.blockGroupNumber = loadLe16(sector, 90);
+  return f;
+}
+
+std::string_view SuperblockCheckText(SuperblockCheck check) {
+  switch (check) {
+    case SuperblockCheck::Accepted: return "accepted";
+    case SuperblockCheck::BadMagic: return "no ext2 magic number";
+    case SuperblockCheck::BadBlockSize: return "block size is not 1, 2 or 4 KiB";
+    case SuperblockCheck::ZeroCount: return "block or inode count is zero";
+    case SuperblockCheck::ZeroPerGroup: return "blocks or inodes per group is zero";
+    case SuperblockCheck::InodesPerGroupExceedsCount: return "a group has more inodes than the volume";
+    case SuperblockCheck::BlocksPerGroupTooLarge: return "a group has more blocks than its bitmap can describe";
+    case SuperblockCheck::BadInodeSize: return "inode size is not a power of two from 128 to the block size";
+  }
+  return "unknown";
+}
+
+uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize) {
+  if (fields.revLevel == 0) return kMinInodeSize;
+  const uint32_t size = fields.inodeSize;
+  const bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
+  return powerOfTwo && size >= kMinInodeSize && size <= blockSize ? size : 0;
+}
+
+SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+                                OpenVolume& volume) {
+  const SuperblockFields f = DecodeSuperblock(sector);
+  if (f.magic != kExt2Magic) return SuperblockCheck::BadMagic;
+  // Computed in 32 bits as the shift of the masked exponent; only 1, 2 and 4 KiB are readable here.
+  const uint32_t blockSize = uint32_t{1024} << (f.logBlockSize & 31);
+  const uint32_t sectorsPerBlock = blockSize / kSectorSize;
+  if (sectorsPerBlock != 2 && sectorsPerBlock != 4 && sectorsPerBlock != 8) return SuperblockCheck::BadBlockSize;
+  if (f.blocksCount == 0 || f.inodesCount == 0) return SuperblockCheck::ZeroCount;
+  if (f.blocksPerGroup == 0 || f.inodesPerGroup == 0) return SuperblockCheck::ZeroPerGroup;
+  if (f.inodesPerGroup > f.inodesCount) return SuperblockCheck::InodesPerGroupExceedsCount;
+  // A volume of one group may be shorter than its nominal group (mke2fs makes such volumes up to 8 × block size
+  // blocks), so the group size is held against what one block bitmap can describe, not against the block count.
+  if (f.blocksPerGroup > 8 * blockSize) return SuperblockCheck::BlocksPerGroupTooLarge;
+  const uint32_t inodeSize = InodeSizeOf(f, blockSize);
+  if (inodeSize == 0) return SuperblockCheck::BadInodeSize;
+
+  Ext2Volume& v = volume.layout;
+  v.sectorsPerBlock = sectorsPerBlock;
+  v.blocksCount = f.blocksCount;
+  v.inodesCount = f.inodesCount;
+  v.blocksPerGroup = f.blocksPerGroup;
+  v.inodesPerGroup = f.inodesPerGroup;
+  v.groupCount = f.inodesCount / f.inodesPerGroup;
+  v.sectorsPerGroup = f.blocksPerGroup * sectorsPerBlock;
+  v.superblockSector = sectorNumber;
+  volume.inodeSize = inodeSize;
+  volume.revLevel = f.revLevel;
+  return SuperblockCheck::Accepted;
+}
+
+bool ReloadInodeSize(OpenVolume& volume) {
+  volume.inodeSize = kMinInodeSize;
+  std::array<uint8_t, kSectorSize> sector{};
+  if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 1, sector)) return false;
+  const SuperblockFields f = DecodeSuperblock(sector);
+  if (f.magic != kExt2Magic) return false;
+  const uint32_t inodeSize = InodeSizeOf(f, volume.blockSize());
+  if (inodeSize == 0) return false;
+  volume.inodeSize = inodeSize;
+  volume.revLevel = f.revLevel;
+  return true;
+}
+
+}  // namespace sm::ext2

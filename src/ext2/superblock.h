@@ -1,0 +1,65 @@
+// superblock.h --- decoding and validating an ext2 superblock sector.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ext2/ext2_volume.h"
+
+namespace sm::ext2 {
+
+// The superblock fields the engine uses (offsets from the superblock's first byte).
+struct SuperblockFields {
+  /*  0*/ uint32_t inodesCount = 0;
+  /*  4*/ uint32_t blocksCount = 0;
+  /* 24*/ uint32_t logBlockSize = 0;
+  /* 32*/ uint32_t blocksPerGroup = 0;
+  /* 40*/ uint32_t inodesPerGroup = 0;
+  /* 56*/ uint16_t magic = 0;
+  /* 76*/ uint32_t revLevel = 0;
+  /* 88*/ uint16_t inodeSize = 0;  // rev 1 and later only
+  /* 90*/ uint16_t blockGroupNumber = 0;
+};
+
+inline constexpr uint16_t kExt2Magic = 0xEF53;
+
+// Decodes the fields above from a buffer of at least one sector.
+SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector);
+
+enum class SuperblockCheck {
+  Accepted,
+  BadMagic,
+  BadBlockSize,             // not 1, 2 or 4 KiB
+  ZeroCount,                // no blocks or no inodes
+  ZeroPerGroup,             // no blocks or no inodes per group
+  InodesPerGroupExceedsCount,  // a group with more inodes than the volume
+  BlocksPerGroupTooLarge,   // more blocks than one block bitmap can describe (8 × block size)
+  BadInodeSize,             // rev 1 inode size not a power of two from 128 up to the block size
+};
+
+// A short English description of a check result, for logs and test messages.
+std::string_view SuperblockCheckText(SuperblockCheck check);
+
+// Checks the superblock in `sector` (read from absolute sector `sectorNumber`); on acceptance loads
+// sectorsPerBlock, blocksCount, inodesCount, blocksPerGroup, inodesPerGroup, groupCount, sectorsPerGroup and
+// superblockSector into `volume.layout` and the inode size and revision beside them. On rejection `volume` is
+// left as it was.
+SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+                                OpenVolume& volume);
+
+// The yes/no form of CheckSuperblock.
+inline bool ValidateSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+                               OpenVolume& volume) {
+  return CheckSuperblock(sectorNumber, sector, volume) == SuperblockCheck::Accepted;
+}
+
+// The inode size a superblock declares: 128 for revision 0, else its s_inode_size; 0 when that is not a power of
+// two from 128 up to the block size.
+uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize);
+
+// Re-reads the superblock at `volume.layout.superblockSector` to restore the inode size of a volume whose layout
+// numbers came from a recovery-state file (and the revision with it). False (inode size left at 128) when it cannot be read or is damaged.
+bool ReloadInodeSize(OpenVolume& volume);
+
+}  // namespace sm::ext2

@@ -1,0 +1,35 @@
+// volume_open.h --- opening a partition as an ext2/ext3 volume: superblock, backup search, descriptor copies.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ext2/analysis_observer.h"
+#include "ext2/ext2_volume.h"
+
+namespace sm::ext2 {
+
+// The sector of the primary superblock, relative to the partition: byte 1024 for every block size.
+inline constexpr uint32_t kPrimarySuperblockOffset = 2;
+
+// Scans the partition in 8-sector steps for a backup superblock that lies exactly at the first block of the group
+// it names (never group 0). Shows "Searching Critical Information k/sectorCount" and the progress per step. On
+// success `volume` holds the backup's values.
+bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t sectorCount,
+                            AnalysisObserver& observer);
+
+// Absolute first sector of group `copy`'s descriptor table: the block after that group's superblock block.
+uint64_t DescriptorCopySector(const Ext2Volume& layout, uint32_t copy);
+
+// Tries each group's descriptor-table copy in group order and takes the first whose inode-table blocks are
+// non-zero and strictly increasing for all groups; fills `volume.inodeTables` and `descriptorSector`.
+bool LoadInodeTableList(OpenVolume& volume);
+
+enum class OpenResult { Opened, NoSuperblock, NoDescriptors };
+
+// The opening sequence of an analysis: the primary superblock, else a backup found by scanning, then a
+// descriptor copy. Shows "No valid superblock found" or "No valid gdb found" when it fails.
+OpenResult OpenExt2Volume(OpenVolume& volume, size_t diskNumber, uint32_t partitionStart, uint32_t partitionSectors,
+                          AnalysisObserver& observer);
+
+}  // namespace sm::ext2
