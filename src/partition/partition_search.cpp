@@ -1,0 +1,248 @@
+// partition_search.cpp --- the cylinder-by-cylinder and the whole-disk superblock searches.
+#include "partition/partition_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "disk/bulk_read.h"
+#include "disk/disk_store.h"
+#include "disk/registry_text.h"
+#include "disk/sector_reader.h"
+#include "disk/stop_flag.h"
+#include "platform/byte_order.h"
+#include "platform/product.h"
+
+namespace sm {
+namespace {
+
+constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kFirstCandidateSector = 65;  // the primary superblock of a partition at sector 63
+constexpr uint32_t kStepFor255Heads = 255 * 63;
+constexpr uint32_t kMaxGroupNumber = 10000;
+constexpr uint32_t kMinPartitionStart = 63;
+
+bool HasMagic(const uint8_t* sector) { return sector[56] == 0x53 && sector[57] == 0xEF; }
+
+std::string PartitionsFoundText(uint32_t count) { return "Partitions Found : " + std::to_string(count); }
+
+// Said when a search meets one partition more than the list can hold; the search ends there.
+std::string ListFullText() {
+  return PartitionsFoundText(kMaxPartitions) + " (the list is full: the search ends here)";
+}
+
+// Stored numbers are read as 32-bit unsigned values, as the searches compute with them.
+uint32_t ReadStoredU32(const char* key, size_t diskNumber) {
+  return static_cast<uint32_t>(ParseStoredNumber(ReadRegistryText(key, DiskLabel(diskNumber))));
+}
+
+class WholeDiskScan {
+ public:
+  WholeDiskScan(size_t diskNumber, uint64_t totalSectors, PartitionSearchObserver& observer)
+      : disk_(diskNumber), total_(totalSectors), observer_(observer), bulk_(size_t{kSearchBulkSectors} * kSectorBytes) {
+    ids_.reserve(kMaxPartitions);
+  }
+
+  void Run() {
+    uint64_t r = 0;
+    while (r < total_) {
+      // A stretch of up to 1 MiB is read at once; the last run is read whole even past sector T − 1.
+      const uint64_t runsLeft = (total_ - r + kSearchRunSectors - 1) / kSearchRunSectors;
+      const uint32_t runs = static_cast<uint32_t>(std::min<uint64_t>(kSearchBulkSectors / kSearchRunSectors, runsLeft));
+      const bool bulkRead = ReadSectorsQuietly(disk_, r, runs * kSearchRunSectors, bulk_.data());
+      for (uint32_t i = 0; i < runs; ++i, r += kSearchRunSectors) {
+        if (stopRequested.load()) return;
+        const uint8_t* data = run_.data();
+        if (bulkRead)
+          data = bulk_.data() + size_t{i} * run_.size();
+        else
+          ReadDiskSectors(disk_, r, kSearchRunSectors, run_.data());  // the bad-sector policy, per run
+        if (++reads_ == kRunsPerDisplayUpdate) {
+          ShowProgress(r);
+          reads_ = 0;
+        }
+        if (!TestRun(data, r)) return;
+      }
+      // A run that later fails to read keeps what the previous run left in the run buffer.
+      if (bulkRead) std::memcpy(run_.data(), bulk_.data() + size_t{runs - 1} * run_.size(), run_.size());
+    }
+  }
+
+ private:
+  void ShowProgress(uint64_t r) {
+    observer_.SetText(kSearchStatusText,
+                      "Searching Partitions " + std::to_string(r) + " / " + std::to_string(total_));
+    const auto percent = static_cast<unsigned __int128>(r) * 100 / total_;
+    observer_.SetProgress(kWideProgressBar, static_cast<int>(std::min<unsigned __int128>(percent, 100)));
+  }
+
+  // Tests the 8 sectors of the run at r; false when the search must end (the list is full).
+  bool TestRun(const uint8_t* data, uint64_t r) {
+    for (uint32_t i = 0; i < kSearchRunSectors; ++i) {
+      const uint8_t* sector = data + size_t{i} * kSectorBytes;
+      if (!HasMagic(sector)) continue;  // test 1 before decoding: nearly every sector ends here
+      const uint32_t c = static_cast<uint32_t>(r + i);
+      const SuperblockSector sb = DecodeSuperblockSector(std::span<const uint8_t, 512>(sector, kSectorBytes));
+      PartitionCandidate candidate;
+      if (EvaluateSuperblockCopy(sb, c, ids_, &candidate) != CopyVerdict::Accepted) continue;
+      if (!Confirm(candidate)) continue;
+      PartitionList& list = partitionList;
+      if (list.full()) {
+        observer_.SetText(kPartitionsFoundText, ListFullText());
+        return false;
+      }
+      RecordPartition(list, candidate.start, candidate.sectorCount, &observer_);
+      ids_.push_back(sb.uuid);
+      observer_.SetText(kPartitionsFoundText, PartitionsFoundText(list.partitionCount));
+    }
+    return true;
+  }
+
+  // Test 11: two superblock copies where the candidate's layout puts them. The buffer is cleared before each
+  // read, so a sector that cannot be read never counts as a copy.
+  bool Confirm(const PartitionCandidate& candidate) {
+    const uint32_t groups = std::min(candidate.groupCount, kMaxConfirmationGroups);
+    uint32_t hits = 0;
+    std::array<uint8_t, kSectorBytes> sector{};
+    for (uint32_t e = 0; e < groups; ++e) {
+      sector.fill(0);
+      ReadDiskSectors(disk_, ConfirmationSector(candidate, e), 1, sector.data());
+      if (HasMagic(sector.data()) && ++hits == 2) return true;
+    }
+    return false;
+  }
+
+  const size_t disk_;
+  const uint64_t total_;
+  PartitionSearchObserver& observer_;
+  std::vector<uint8_t> bulk_;
+  std::array<uint8_t, kSearchRunSectors * kSectorBytes> run_{};
+  std::vector<std::array<uint8_t, 16>> ids_;  // indexed like partitionList
+  uint32_t reads_ = 0;
+};
+
+}  // namespace
+
+uint32_t SuperblockSector::SectorsPerBlock() const { return (uint32_t{1024} << (logBlockSize & 31)) / 512; }
+
+uint32_t SuperblockSector::SectorCount() const { return blocksCount * SectorsPerBlock(); }
+
+SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector) {
+  SuperblockSector sb;
+  sb.inodesCount = loadLe32(sector, 0);
+  sb.blocksCount = loadLe32(sector, 4);
+  sb.logBlockSize = loadLe32(sector, 24);
+  sb.blocksPerGroup = loadLe32(sector, 32);
+  sb.inodesPerGroup = loadLe32(sector, 40);
+  sb.hasMagic = HasMagic(sector.data());
+  sb.blockGroupNr = loadLe16(sector, 90);
+  std::copy_n(sector.begin() + 104, sb.uuid.size(), sb.uuid.begin());
+  return sb;
+}
+
+const char* CopyVerdictName(CopyVerdict verdict) {
+  switch (verdict) {
+    case CopyVerdict::Accepted: return "accepted";
+    case CopyVerdict::NoMagic: return "no superblock magic";
+    case CopyVerdict::ZeroCount: return "a count is zero";
+    case CopyVerdict::PerGroupAboveTotal: return "per-group count above the total";
+    case CopyVerdict::BadBlockSize: return "block size not 1, 2 or 4 KiB";
+    case CopyVerdict::KnownVolume: return "volume already recorded";
+    case CopyVerdict::ZeroGroupSize: return "group size is zero";
+    case CopyVerdict::GroupNumberTooHigh: return "group number above 10000";
+    case CopyVerdict::SectorBelow65: return "sector below 65";
+    case CopyVerdict::StartBelow63: return "partition start below 63";
+    case CopyVerdict::TooFewGroups: return "fewer than two groups";
+    case CopyVerdict::NotConfirmed: return "not confirmed by a second copy";
+  }
+  return "?";
+}
+
+CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
+                                   std::span<const std::array<uint8_t, 16>> knownIds, PartitionCandidate* candidate) {
+  if (!sb.hasMagic) return CopyVerdict::NoMagic;
+  if (sb.blocksPerGroup == 0 || sb.inodesPerGroup == 0 || sb.blocksCount == 0 || sb.inodesCount == 0)
+    return CopyVerdict::ZeroCount;
+  if (sb.inodesPerGroup > sb.inodesCount || sb.blocksPerGroup > sb.blocksCount) return CopyVerdict::PerGroupAboveTotal;
+  const uint32_t spb = sb.SectorsPerBlock();
+  if (spb != 2 && spb != 4 && spb != 8) return CopyVerdict::BadBlockSize;
+  for (const auto& id : knownIds)
+    if (id == sb.uuid) return CopyVerdict::KnownVolume;
+  const uint32_t sectorsPerGroup = sb.blocksPerGroup * spb;
+  if (sectorsPerGroup == 0) return CopyVerdict::ZeroGroupSize;
+  const uint32_t g = sb.blockGroupNr;
+  if (g > kMaxGroupNumber) return CopyVerdict::GroupNumberTooHigh;
+  if (c < kFirstCandidateSector) return CopyVerdict::SectorBelow65;
+  // Where the partition starts if this copy lies at sector g × G + 2 of it (wrapping 32-bit arithmetic).
+  const uint32_t start = c - g * sectorsPerGroup - 2;
+  if (start < kMinPartitionStart) return CopyVerdict::StartBelow63;
+  const uint32_t groups = sb.inodesCount / sb.inodesPerGroup;
+  if (groups < 2) return CopyVerdict::TooFewGroups;
+  if (candidate) *candidate = {start, sectorsPerGroup, spb, groups, sb.SectorCount()};
+  return CopyVerdict::Accepted;
+}
+
+uint32_t ConfirmationSector(const PartitionCandidate& candidate, uint32_t e) {
+  // Group 0's superblock is 1024 bytes into the partition for every block size; the copies of later groups
+  // open their group, which starts one block in with 1024-byte blocks.
+  if (e == 0) return candidate.start + 2;
+  return candidate.start + e * candidate.sectorsPerGroup + (candidate.sectorsPerBlock == 2 ? 2 : 0);
+}
+
+void SearchMorePartitions(size_t diskNumber, PartitionSearchObserver& observer) {
+  observer.ShowPage(kPageSearchingMore);
+  PartitionList& list = partitionList;
+  for (uint32_t i = 0; i < list.partitionCount; ++i) observer.DeletePartitionNode(list.records[i].treeNode);
+  list.partitionCount = 0;
+
+  const uint32_t cylinders = ReadStoredU32(kCylinderKey, diskNumber);
+  const uint32_t sectorsPerTrack = ReadStoredU32(kSectorsPerTrackKey, diskNumber);
+  const uint32_t heads = ReadStoredU32(kHeadKey, diskNumber);
+  // Other track sizes are taken as 255 heads of 63 sectors over the same number of sectors.
+  uint32_t step = kStepFor255Heads;
+  uint32_t candidates = sectorsPerTrack * heads * cylinders / kStepFor255Heads;
+  if (sectorsPerTrack == 63) {
+    step = heads * 63;
+    candidates = cylinders;
+  }
+
+  std::array<uint8_t, kSectorBytes> sector{};
+  for (uint32_t k = 0; k < candidates; ++k) {
+    observer.SetProgress(kSmallProgressBar, static_cast<int>(uint64_t{100} * k / candidates));
+    const uint32_t s = kFirstCandidateSector + k * step;
+    // Cleared first: a sector that cannot be read is no superblock, whatever the previous one was.
+    sector.fill(0);
+    ReadDiskSectors(diskNumber, s, 1, sector.data());
+    const SuperblockSector sb = DecodeSuperblockSector(sector);
+    if (!sb.hasMagic || sb.blockGroupNr != 0) continue;
+    if (list.full()) {
+      observer.SetText(kPartitionsFoundText, ListFullText());
+      break;
+    }
+    RecordPartition(list, s - 2, sb.SectorCount(), &observer);
+  }
+
+  if (list.partitionCount == 0)
+    observer.ShowMessage(
+        {"No linux partition found, use advance mode", kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+  observer.ShowPage(kPageSearchedMore);
+}
+
+void SearchWholeDisk(size_t diskNumber, PartitionSearchObserver& observer) {
+  PartitionList& list = partitionList;
+  list.partitionCount = 0;
+  const int64_t totalSectors = ParseStoredNumber(ReadRegistryText("SV WINDOWS\\Size", DiskLabel(diskNumber))) / 512;
+  observer.SetText(kPartitionsFoundText, PartitionsFoundText(list.partitionCount));
+  if (totalSectors > 0) WholeDiskScan(diskNumber, static_cast<uint64_t>(totalSectors), observer).Run();
+  stopRequested.store(false);
+  if (list.partitionCount == 0) {
+    observer.ShowMessage({"No linux partition found, use raw recovery", kAppTitle, MessageIcon::Information,
+                          MessageButtons::Ok, true});
+    observer.ShowPage(kPageDiskAndMode);
+  } else {
+    observer.ShowPage(kPagePartitionList);
+    observer.SetStep(1);
+  }
+}
+
+}  // namespace sm

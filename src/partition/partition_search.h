@@ -1,0 +1,123 @@
+// partition_search.h --- finding ext2 partitions from their superblocks when the partition tables are lost.
+//
+// SearchMorePartitions tests one sector per cylinder of the stored geometry, where a partition that starts one
+// track after a cylinder boundary has its primary superblock. SearchWholeDisk tests every sector of the disk as a
+// superblock copy, derives the partition start from the copy's group number, confirms it by two copies where
+// the layout puts them and drops copies of a file system it has already recorded. Both refill the process-wide
+// partitionList and are worker bodies: they run to their end on the calling thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "partition/partition_list.h"
+#include "platform/message_box.h"
+
+namespace sm {
+
+// Controls and pages of the main window that the searches change.
+inline constexpr int kPartitionsFoundText = 1150;  // "Partitions Found : " n
+inline constexpr int kSearchStatusText = 1047;     // "Searching Partitions " r " / " T
+inline constexpr int kSmallProgressBar = 1044;     // SearchMorePartitions
+inline constexpr int kWideProgressBar = 1046;      // SearchWholeDisk
+inline constexpr int kPageSearchingMore = 9;       // tree, its button, Back and Next disabled; small bar shown
+inline constexpr int kPageSearchedMore = 10;       // tree, its button and Back enabled again; bar hidden
+inline constexpr int kPageDiskAndMode = 1;         // the first step: disk and mode selection
+inline constexpr int kPagePartitionList = 3;       // the partition list with "Search More Partitions"
+
+// Everything a search shows the user. The wizard implements it by posting to the GUI thread; the command line
+// prints; tests record. Calls come on the search's thread in the order the user would see them.
+class PartitionSearchObserver : public PartitionTreeSink {
+ public:
+  TreeItemHandle AddPartitionNode(const std::string& label) override {
+    (void)label;
+    return kNoTreeItem;
+  }
+  virtual void DeletePartitionNode(TreeItemHandle node) { (void)node; }
+  virtual void SetText(int control, const std::string& text) {
+    (void)control;
+    (void)text;
+  }
+  virtual void SetProgress(int control, int percent) {
+    (void)control;
+    (void)percent;
+  }
+  // The wizard's page switch.
+  virtual void ShowPage(int page) { (void)page; }
+  virtual void SetStep(int step) { (void)step; }
+  virtual MessageResult ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+};
+
+// The superblock fields the searches read, at their offsets in the superblock's first sector.
+struct SuperblockSector {
+  /*  0*/ uint32_t inodesCount = 0;
+  /*  4*/ uint32_t blocksCount = 0;
+  /* 24*/ uint32_t logBlockSize = 0;
+  /* 32*/ uint32_t blocksPerGroup = 0;
+  /* 40*/ uint32_t inodesPerGroup = 0;
+  /* 56*/ bool hasMagic = false;  // 0x53 0xEF
+  /* 90*/ uint16_t blockGroupNr = 0;
+  /*104*/ std::array<uint8_t, 16> uuid{};
+
+  // Block size / 512, with the block size 1024 shifted left by (s_log_block_size AND 31), in 32 bits.
+  uint32_t SectorsPerBlock() const;
+  // s_blocks_count × sectors per block, in 32 bits.
+  uint32_t SectorCount() const;
+};
+
+SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector);
+
+// Why the whole-disk search rejects a sector, in the order the tests are made.
+enum class CopyVerdict {
+  Accepted,
+  NoMagic,             // bytes 56, 57 are not 0x53 0xEF
+  ZeroCount,           // blocks or inodes per group, blocks or inodes count is 0
+  PerGroupAboveTotal,  // inodes per group > inodes count, or blocks per group > blocks count
+  BadBlockSize,        // sectors per block is not 2, 4 or 8
+  KnownVolume,         // the identifier of a partition already recorded in this run
+  ZeroGroupSize,       // blocks per group × sectors per block wraps to 0
+  GroupNumberTooHigh,  // above 10000
+  SectorBelow65,       // c < 65
+  StartBelow63,        // P = c − g × G − 2 (32-bit, wrapping) below 63
+  TooFewGroups,        // inodes count / inodes per group < 2
+  NotConfirmed,        // fewer than two copies where the layout puts them
+};
+
+const char* CopyVerdictName(CopyVerdict verdict);
+
+// A superblock copy that passed the cheap tests: where its partition would start and how to confirm it.
+struct PartitionCandidate {
+  uint32_t start = 0;            // P
+  uint32_t sectorsPerGroup = 0;  // G
+  uint32_t sectorsPerBlock = 0;
+  uint32_t groupCount = 0;       // K
+  uint32_t sectorCount = 0;
+};
+
+// Tests 1 to 10 for the sector at absolute (32-bit) sector `c`. `knownIds` are the identifiers recorded so far.
+CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
+                                   std::span<const std::array<uint8_t, 16>> knownIds, PartitionCandidate* candidate);
+
+// The sector of the candidate partition where the superblock copy of group `e` lies: P + 2 for group 0 whatever
+// the block size, P + e × G + 2 for 1024-byte blocks, P + e × G for larger blocks (32-bit arithmetic).
+uint32_t ConfirmationSector(const PartitionCandidate& candidate, uint32_t e);
+
+// At most this many groups are examined when confirming (the counter is 16 bits wide).
+inline constexpr uint32_t kMaxConfirmationGroups = 65536;
+
+// The whole-disk search reads this many sectors per request when it can, and tests them as 8-sector runs.
+inline constexpr uint32_t kSearchRunSectors = 8;
+inline constexpr uint32_t kSearchBulkSectors = 2048;  // 1 MiB
+inline constexpr uint32_t kRunsPerDisplayUpdate = 88;
+
+// "Search More Partitions": one sector per cylinder of the geometry stored for disk `diskNumber`.
+void SearchMorePartitions(size_t diskNumber, PartitionSearchObserver& observer);
+
+// The advanced mode's search of every sector of disk `diskNumber` (its size as stored). Polls stopRequested
+// (disk/stop_flag.h) before every 8-sector run and clears it when it ends.
+void SearchWholeDisk(size_t diskNumber, PartitionSearchObserver& observer);
+
+}  // namespace sm
