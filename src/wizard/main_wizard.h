@@ -1,0 +1,131 @@
+// main_wizard.h --- the recovery wizard's logic: steps, pages, Next and Back, trees, list, keys and commands.
+//
+// Plain C++ over a model of the main window (window_model.h). The Qt window renders the model and forwards the
+// user's actions here; tests drive the same calls without a display. Everything here runs on the GUI thread: the
+// workers' reports reach the wizard through the observer calls, which the GUI delivers on its own thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "disk/disk_details.h"
+#include "disk/disk_enumeration.h"
+#include "ext2/analysis_observer.h"
+#include "ext2/ext2_workspace.h"
+#include "partition/partition_list.h"
+#include "wizard/recovery_context.h"
+#include "wizard/window_model.h"
+#include "wizard/wizard_host.h"
+#include "wizard/wizard_tree.h"
+
+namespace sm::wizard {
+
+inline constexpr const char* kVersionText = "Version 11.06.07";
+inline constexpr const char* kExitQuestion = "Do you want to exit from Salvagemeister?";
+inline constexpr const char* kStopQuestion = "Do you want to stop this process";
+inline constexpr const char* kNotInstalledMessage = "Salvagemeister is not installed properly";
+
+// Keys the wizard looks at before the window's own keyboard handling.
+enum class WizardKey { Tab, Enter, Escape, F1, F6, F7, Other };
+
+// Where the keyboard focus goes after a key.
+enum class FocusTarget { Unchanged, FolderTree, PartitionTree, MainList };
+
+struct KeyResult {
+  bool deliverToFocusedOnly = false;  // no dialog navigation and no default button
+  FocusTarget focus = FocusTarget::Unchanged;
+};
+
+class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, public DiskTreeSink {
+ public:
+  explicit MainWizard(WizardHost& host);
+  ~MainWizard() override;
+
+  // Opening the main window: install folder, log header, lists, disk enumeration, greyed commands, banner.
+  // False when the program must end (the install folder is not registered).
+  bool Open();
+
+  WindowModel& window() { return window_; }
+  RecoveryContext& context() { return context_; }
+  ext2::Ext2Workspace& workspace() { return workspace_; }
+  WizardTreeView* diskTree() { return diskTree_.get(); }
+  WizardTreeView* partitionTree() { return partitionTree_.get(); }
+  WizardTreeView* folderTree() { return folderTree_.get(); }
+  // The tree the user sees on the current step (the disk tree before any other exists).
+  WizardTreeView* VisibleTree();
+  const std::string& installFolder() const { return installFolder_; }
+  std::atomic<bool>& stopFlag();
+
+  // The clock pane's text for a time of day: "%02i:%02i", hours 13 to 23 shown as 1 to 11.
+  static std::string ClockText(int hour, int minute);
+
+  // Mouse and keyboard.
+  void OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitFlags);
+  // The mouse moved over an enabled mode radio; a click on a radio changes nothing.
+  void OnModeRadioHover(int radioId);
+  // A mode radio activated from the keyboard.
+  void OnModeRadioKey(int radioId);
+  void Next();
+  void Back();
+  KeyResult OnKey(WizardKey key);
+  void OnListClick();
+  // Double click (or Enter, which upper-cases the type text first) on row `row` of the main list.
+  void OpenListRow(int row, bool fromEnter);
+  // A right click on the list: true when the "Save" menu is to be shown (step 2 with a row selected).
+  bool ListContextMenuAvailable(bool anyRowSelected) const;
+  // A right click in the folder tree: true when its "Save" menu is to be shown.
+  bool TreeContextMenuAvailable() const { return context_.step == 2; }
+
+  // Menu commands and tool-strip buttons (ids of control_ids.h).
+  void OnCommand(int id);
+  void ConfirmExit();
+  void StopSearching();
+
+  // The page switch; may be asked for by workers (through the GUI thread).
+  void ShowPage(int code) override;
+  void ShowStepPicture(int n);
+  void OpenFolderItem(TreeItemHandle item);
+
+  // ext2::AnalysisObserver
+  void ShowProgressDisplay() override;
+  void SetStatus(const std::string& text) override;
+  void SetProgress(int percent) override;
+  void ChangeStep(int delta) override;
+  void EnableFolderTree() override;
+  void FileListFilled() override;
+  void AppendLog(const std::string& text) override;
+
+  // PartitionTreeSink
+  TreeItemHandle AddPartitionNode(const std::string& label) override;
+  // DiskTreeSink
+  bool DiskTreeExists() override { return diskTree_ != nullptr; }
+  void CreateDiskTree() override;
+  TreeItemHandle AddDiskNode(const std::string& label) override;
+  void ExpandDiskTreeRoot() override;
+  void SetStep(int step) override { context_.step = step; }
+
+ private:
+  void FillDetailsList(const DetailList& details);
+  void SetPartitionRows(const PartitionInfo& partition);
+  void SetFileListColumns();
+  void ShowFileListRows();
+  void SelectMode(RecoveryMode mode, int radioId);
+  void NextFromStep0();
+  void StartAnalysis();
+  void StartLostSearch();
+  void RawPageTail(bool showRadios);
+
+  WizardHost& host_;
+  WindowModel window_;
+  RecoveryContext context_;
+  ext2::Ext2Workspace workspace_;
+  std::unique_ptr<WizardTreeView> diskTree_;
+  std::unique_ptr<WizardTreeView> partitionTree_;
+  std::unique_ptr<WizardTreeView> folderTree_;
+  std::string installFolder_;
+  std::string tempFolder_;
+};
+
+}  // namespace sm::wizard

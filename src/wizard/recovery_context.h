@@ -1,0 +1,29 @@
+// recovery_context.h --- the wizard's shared state: which disk, partition and mode, and which step.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace sm::wizard {
+
+enum class RecoveryMode : uint16_t { None = 0, Quick = 1, Advanced = 2, Raw = 3 };
+
+// The text the activity log gives each mode.
+const char* ModeLogText(RecoveryMode mode);
+
+struct RecoveryContext {
+  int32_t step = -1;  // -1 while the window is built; 0 disk and mode; 1 partition (or the raw page); 2 browse
+  RecoveryMode mode = RecoveryMode::None;
+  std::string diskLabel;  // "Disk" followed by the disk number
+  uint16_t diskNumber = 0;
+  std::string diskModel;
+  uint32_t partitionSectors = 0;
+  uint32_t partitionStart = 0;
+  bool exitQuestionOpen = false;
+  bool treeHasFocus = false;
+};
+
+// The disk number a label names: its text after the first four characters ("Disk3" gives 3).
+uint16_t DiskNumberOfLabel(const std::string& label);
+
+}  // namespace sm::wizard

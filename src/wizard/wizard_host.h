@@ -1,0 +1,40 @@
+// wizard_host.h --- what the wizard asks of the program around it: threads, the log, the shell, closing.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "ext2/analysis_observer.h"
+#include "ext2/entry_tree.h"
+
+namespace sm::wizard {
+
+class WizardHost {
+ public:
+  virtual ~WizardHost() = default;
+  // Runs `body` on a worker thread. The GUI marshals the worker's reports back to its own thread; tests run the
+  // body at once on the calling thread.
+  virtual void StartWorker(std::function<void()> body) = 0;
+  // Appends one piece of text to the activity log.
+  virtual void AppendLog(const std::string& text) = 0;
+  // Opens a file or address with the desktop's default application; false when nothing could open it.
+  virtual bool OpenWithShell(const std::string& target) { (void)target; return false; }
+  // Shows the About box.
+  virtual void ShowAbout() {}
+  // Closes the main window, which ends the program.
+  virtual void CloseWindow() {}
+  // The wizard moved the keyboard focus (to a tree or the main list).
+  virtual void FocusChanged() {}
+  // The observer a worker reports to. The GUI gives a stand-in that delivers each call to `wizard` on the GUI
+  // thread; the default hands out the wizard itself (tests run workers on the calling thread).
+  virtual ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) { return wizard; }
+  // Opens a file of the file list for viewing (a temporary copy handed to the shell).
+  virtual void ViewFile(const ext2::EntryNode& file) { (void)file; }
+  // A save run of the checked folders (fromListRows false) or of the selected list rows (true).
+  virtual void StartSaveRun(bool fromListRows) { (void)fromListRows; }
+  virtual void OpenSaveSettings() {}
+  virtual void SaveRecoveryState() {}
+  virtual void LoadRecoveryState() {}
+};
+
+}  // namespace sm::wizard

@@ -1,0 +1,310 @@
+// Tests of the wizard's logic, driven without a display: disk, mode, partition, analysis, folders, checks, keys.
+#include "wizard/main_wizard.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+#include "fixtures/recording_presenter.h"
+#include "platform/product.h"
+#include "platform/registry_store.h"
+#include "wizard/control_ids.h"
+
+namespace sm::wizard {
+namespace {
+
+class SynchronousHost : public WizardHost {
+ public:
+  void StartWorker(std::function<void()> body) override { body(); }
+  void AppendLog(const std::string& text) override { log += text; }
+  bool OpenWithShell(const std::string& target) override {
+    opened.push_back(target);
+    return true;
+  }
+  void CloseWindow() override { closed = true; }
+  void StartSaveRun(bool fromListRows) override { saveRuns.push_back(fromListRows); }
+  void ViewFile(const ext2::EntryNode& file) override { viewed.push_back(file.name); }
+  std::string log;
+  std::vector<std::string> opened, viewed;
+  std::vector<bool> saveRuns;
+  bool closed = false;
+};
+
+std::vector<std::string> ChildTexts(WizardTreeView& tree, TreeItemHandle item) {
+  std::vector<std::string> texts;
+  for (TreeItemHandle child : tree.model().Children(item)) texts.push_back(tree.Text(child));
+  return texts;
+}
+
+TreeItemHandle ChildNamed(WizardTreeView& tree, TreeItemHandle parent, const std::string& text) {
+  for (TreeItemHandle child : tree.model().Children(parent))
+    if (tree.Text(child) == text) return child;
+  return kNoTreeItem;
+}
+
+// A disk with one ext2 partition at sector 2048 holding a small tree.
+class MainWizardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    ::setenv("SALVAGEMEISTER_PLATFORM", "nt6", 1);  // disks listed by asking each device: no helper program
+    RegistryStore().WriteValue(kInstallKey, kInstallValue, env_.root());
+    const std::string tree = env_.File("tree");
+    testing::WriteTreeFile(tree, "home/user/docs/report.txt", "report");
+    testing::WriteTreeFile(tree, "home/user/notes.txt", "notes");
+    testing::WriteTreeFile(tree, "etc/fstab", "fstab");
+    testing::WriteTreeFile(tree, "readme.txt", "readme");
+    testing::ExtFsOptions options;
+    options.sourceDir = tree;
+    options.sizeBytes = 4 << 20;
+    testing::MakeExtFileSystem(env_.File("fs.img"), options);
+    image_ = env_.File("disk.img");
+    testing::CreateSparseImage(image_, 8 << 20);
+    testing::WriteTableSector(image_, 0, {{0x83, 2048, 8192}});
+    testing::CopyIntoImage(image_, 2048, env_.File("fs.img"));
+    env_.UseDisks({image_});
+  }
+
+  // Opens the window, chooses Disk0 and `radio`, and presses Next.
+  void ChooseDiskAndMode(int radio, bool open = true) {
+    if (open) ASSERT_TRUE(wizard_.Open());
+    WizardTreeView* disks = wizard_.diskTree();
+    ASSERT_NE(disks, nullptr);
+    ASSERT_EQ(ChildTexts(*disks, disks->topItem()), std::vector<std::string>{"Disk0"});
+    EXPECT_FALSE(wizard_.window().IsEnabled(kQuickRadio));
+    wizard_.OnTreeClick(*disks, disks->model().Children(disks->topItem())[0], kHitOnLabel);
+    EXPECT_TRUE(wizard_.window().IsEnabled(kQuickRadio));
+    EXPECT_FALSE(wizard_.window().IsEnabled(kNextButton));
+    wizard_.OnModeRadioHover(radio);
+    EXPECT_TRUE(wizard_.window().IsEnabled(kNextButton));
+    wizard_.Next();
+  }
+
+  void AnalysePartition0(bool open = true) {
+    ChooseDiskAndMode(kQuickRadio, open);
+    WizardTreeView* partitions = wizard_.partitionTree();
+    ASSERT_NE(partitions, nullptr);
+    ASSERT_EQ(wizard_.context().step, 1);
+    wizard_.OnTreeClick(*partitions, partitions->model().Children(partitions->topItem())[0], kHitOnLabel);
+    wizard_.Next();
+  }
+
+  testing::TestEnvironment env_;
+  testing::RecordingPresenter presenter_;
+  SynchronousHost host_;
+  MainWizard wizard_{host_};
+  std::string image_;
+};
+
+TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
+  ChooseDiskAndMode(kQuickRadio);
+  WindowModel& window = wizard_.window();
+  WizardTreeView* partitions = wizard_.partitionTree();
+  ASSERT_NE(partitions, nullptr);
+  EXPECT_EQ(partitions->Text(partitions->topItem()), "Disk 0");
+  EXPECT_EQ(ChildTexts(*partitions, partitions->topItem()), std::vector<std::string>{"Linux Partition 0"});
+  EXPECT_TRUE(partitions->shown);
+  EXPECT_FALSE(wizard_.diskTree()->shown);
+  EXPECT_TRUE(window.IsShown(kSearchMoreButton));
+  EXPECT_TRUE(window.IsShown(kBackButton));
+  EXPECT_FALSE(window.IsEnabled(kNextButton));
+  // The device-query route stores no model, so the model line stays empty.
+  EXPECT_EQ(host_.log, "\r\n\r\nSelected Disk : 0\r\nModel Number : \r\nSelected Mode : QUICK\r\nTotal Partitions Found : 1");
+
+  // Clicking the top item changes nothing; clicking the partition fills the two rows and enables Next.
+  wizard_.OnTreeClick(*partitions, partitions->topItem(), kHitOnLabel);
+  EXPECT_FALSE(window.IsEnabled(kNextButton));
+  wizard_.OnTreeClick(*partitions, partitions->model().Children(partitions->topItem())[0], kHitOnLabel);
+  ASSERT_EQ(window.mainList.rows.size(), 2u);
+  EXPECT_EQ(window.mainList.rows[0].texts[0], "Partition Start     :   2048");
+  EXPECT_EQ(window.mainList.rows[1].texts[0], "Partition Size      :   4 MB");
+  EXPECT_EQ(window.mainList.rows[0].image, 10);
+  EXPECT_TRUE(window.IsEnabled(kNextButton));
+
+  wizard_.Next();
+  EXPECT_EQ(wizard_.context().step, 2);
+  WizardTreeView* folders = wizard_.folderTree();
+  ASSERT_NE(folders, nullptr);
+  EXPECT_TRUE(folders->shown);
+  EXPECT_TRUE(folders->enabled);
+  EXPECT_FALSE(partitions->shown);
+  EXPECT_EQ(folders->Text(folders->topItem()), "Root");
+  auto top = ChildTexts(*folders, folders->topItem());
+  EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"lost+found", "home", "etc"}));
+  ASSERT_EQ(window.mainList.columns.size(), 6u);
+  EXPECT_EQ(window.mainList.columns[2].title, "Size");
+  EXPECT_TRUE(window.mainList.columns[2].rightAligned);
+  EXPECT_FALSE(window.IsCommandGreyed(kCmdSave));
+  EXPECT_TRUE(window.IsCommandGreyed(kCmdLoadLog));
+  EXPECT_EQ(window.bannerFile, "step6_1.bmp");
+  ASSERT_FALSE(presenter_.shown.empty());
+  EXPECT_EQ(presenter_.shown.back().text,
+            "If you don't find all the folder(s) here, you can use \"Search Lost Folder(s)\" from options menu.");
+  // The root's rows: folders first, then readme.txt.
+  ASSERT_EQ(window.mainList.rows.size(), 4u);
+  EXPECT_EQ(window.mainList.rows[3].texts[0], "readme.txt");
+  EXPECT_EQ(window.mainList.rows[3].texts[1], "Regular FILE");
+
+  // Opening home by a click on its label shows its rows and the path.
+  TreeItemHandle home = ChildNamed(*folders, folders->topItem(), "home");
+  TreeItemHandle user = ChildNamed(*folders, home, "user");
+  wizard_.OnTreeClick(*folders, user, kHitOnLabel);
+  EXPECT_EQ(window.Text(kStatusText), "\\home\\user");
+  ASSERT_EQ(window.mainList.rows.size(), 2u);
+  EXPECT_EQ(window.mainList.rows[0].texts[0], "docs");
+  EXPECT_EQ(window.mainList.rows[0].texts[5], std::to_string(ChildNamed(*folders, user, "docs")));
+
+  // Double click on the "docs" folder row opens it and selects its item; a file row is handed to the viewer.
+  wizard_.OpenListRow(0, false);
+  EXPECT_EQ(window.Text(kStatusText), "\\home\\user\\docs");
+  EXPECT_EQ(folders->selected, ChildNamed(*folders, user, "docs"));
+  EXPECT_TRUE(folders->model().IsExpanded(home));
+  wizard_.OpenListRow(0, true);
+  EXPECT_EQ(host_.viewed, std::vector<std::string>{"report.txt"});
+
+  // Back from step 2 goes to the partition list with the Details column.
+  wizard_.Back();
+  EXPECT_EQ(wizard_.context().step, 1);
+  EXPECT_TRUE(partitions->shown);
+  EXPECT_FALSE(folders->shown);
+  ASSERT_EQ(window.mainList.columns.size(), 1u);
+  EXPECT_EQ(window.mainList.columns[0].title, std::string(69, ' ') + "Details");
+  EXPECT_TRUE(wizard_.workspace().entries.FolderList().empty());
+  // Back from step 1 returns to the disks with the radios unchecked and disabled.
+  wizard_.Back();
+  EXPECT_EQ(wizard_.context().step, 0);
+  EXPECT_TRUE(wizard_.diskTree()->shown);
+  EXPECT_FALSE(partitions->shown);
+  EXPECT_FALSE(window.IsEnabled(kQuickRadio));
+  EXPECT_FALSE(window.IsChecked(kQuickRadio));
+  EXPECT_FALSE(window.IsShown(kBackButton));
+}
+
+TEST_F(MainWizardTest, CheckBoxesMarkSubtreesAndAncestors) {
+  AnalysePartition0();
+  WizardTreeView* folders = wizard_.folderTree();
+  ASSERT_NE(folders, nullptr);
+  auto& model = folders->model();
+  const auto& entries = wizard_.workspace().entries;
+  TreeItemHandle root = folders->topItem();
+  TreeItemHandle home = ChildNamed(*folders, root, "home");
+  TreeItemHandle user = ChildNamed(*folders, home, "user");
+  TreeItemHandle docs = ChildNamed(*folders, user, "docs");
+  auto checkedFile = [&](const std::string& name) {
+    for (const auto& f : entries.FileList())
+      if (f.name == name) return f.checked;
+    return 99u;
+  };
+
+  wizard_.OnTreeClick(*folders, user, kHitOnStateIcon);
+  EXPECT_EQ(model.GetCheckState(user), CheckState::Checked);
+  EXPECT_EQ(model.GetCheckState(docs), CheckState::Checked);
+  EXPECT_EQ(model.GetCheckState(home), CheckState::Checked);  // user is home's only child
+  EXPECT_EQ(model.GetCheckState(root), CheckState::Partly);
+  EXPECT_EQ(checkedFile("notes.txt"), 1u);
+  EXPECT_EQ(checkedFile("report.txt"), 1u);
+  EXPECT_EQ(checkedFile("readme.txt"), 0u);
+  EXPECT_EQ(folders->lastStateClickItem, user);
+
+  // Unchecking the last checked child makes its parents unchecked.
+  wizard_.OnTreeClick(*folders, docs, kHitOnStateIcon);
+  for (TreeItemHandle item : {docs, user, home, root}) EXPECT_EQ(model.GetCheckState(item), CheckState::Unchecked);
+  EXPECT_EQ(checkedFile("report.txt"), 0u);
+  EXPECT_EQ(checkedFile("notes.txt"), 1u);  // user's own files keep the mark of the earlier check
+
+  // With two of Root's three children checked Root is partly checked; unchecking one of them keeps it so.
+  TreeItemHandle etc = ChildNamed(*folders, root, "etc");
+  wizard_.OnTreeClick(*folders, home, kHitOnStateIcon);
+  wizard_.OnTreeClick(*folders, etc, kHitOnStateIcon);
+  EXPECT_EQ(model.GetCheckState(root), CheckState::Partly);
+  wizard_.OnTreeClick(*folders, home, kHitOnStateIcon);
+  EXPECT_EQ(model.GetCheckState(root), CheckState::Partly);
+  EXPECT_EQ(model.GetCheckState(etc), CheckState::Checked);
+  // A partly checked item clicked on its box becomes unchecked with everything below it.
+  wizard_.OnTreeClick(*folders, root, kHitOnStateIcon);
+  EXPECT_EQ(model.GetCheckState(root), CheckState::Unchecked);
+  EXPECT_EQ(model.GetCheckState(etc), CheckState::Unchecked);
+  EXPECT_EQ(checkedFile("fstab"), 0u);
+
+  // Checking Root marks everything, the root folder's own files included.
+  wizard_.OnTreeClick(*folders, root, kHitOnStateIcon);
+  for (const auto& f : entries.FileList()) EXPECT_EQ(f.checked, 1u) << f.name;
+  for (const auto& f : entries.FolderList()) EXPECT_EQ(f.checked, 1u) << f.name;
+  EXPECT_EQ(model.GetCheckState(docs), CheckState::Checked);
+}
+
+TEST_F(MainWizardTest, RawPageShowsAndHidesItsControls) {
+  ChooseDiskAndMode(kRawRadio);
+  WindowModel& window = wizard_.window();
+  EXPECT_EQ(wizard_.context().step, 1);
+  for (int id : {kRawTypesList, kEntireDiskRadio, kStartRecoveryButton, kFilesRecoveredList, kRawStatusText})
+    EXPECT_TRUE(window.IsShown(id)) << id;
+  EXPECT_TRUE(window.IsChecked(kEntireDiskRadio));
+  EXPECT_FALSE(window.IsShown(kMainList));
+  EXPECT_FALSE(window.IsShown(kQuickRadio));
+  EXPECT_FALSE(wizard_.diskTree()->shown);
+  EXPECT_TRUE(window.IsEnabled(kBackButton));
+  EXPECT_EQ(window.bannerFile, "Step4_1.bmp");
+  wizard_.Back();
+  EXPECT_EQ(wizard_.context().step, 0);
+  for (int id : {kRawTypesList, kEntireDiskRadio, kStartRecoveryButton, kRawStatusText})
+    EXPECT_FALSE(window.IsShown(id)) << id;
+  EXPECT_TRUE(window.IsShown(kMainList));
+  EXPECT_TRUE(window.IsShown(kQuickRadio));
+  EXPECT_FALSE(window.IsEnabled(kQuickRadio));
+  EXPECT_TRUE(wizard_.diskTree()->shown);
+  EXPECT_FALSE(window.IsShown(kBackButton));
+}
+
+TEST_F(MainWizardTest, HoverButtonsAnswerByStepAndMode) {
+  ASSERT_TRUE(wizard_.Open());
+  wizard_.OnCommand(kSaveLogButton);
+  wizard_.OnCommand(kSaveDataButton);
+  EXPECT_EQ(presenter_.Texts(), std::vector<std::string>(2, "Go to step 2 and then use this option"));
+  AnalysePartition0(/*open=*/false);
+  presenter_.shown.clear();
+  wizard_.OnCommand(kLoadLogButton);
+  wizard_.OnCommand(kSaveDataButton);
+  EXPECT_EQ(presenter_.Texts(), std::vector<std::string>{"Go to step 1 OR 2 and then use this option."});
+  EXPECT_EQ(host_.saveRuns, std::vector<bool>{false});
+}
+
+TEST_F(MainWizardTest, ASecondExitRequestIsIgnoredWhileTheQuestionIsOpen) {
+  ASSERT_TRUE(wizard_.Open());
+  presenter_.answers = {MessageResult::No};
+  wizard_.ConfirmExit();
+  EXPECT_FALSE(host_.closed);
+  EXPECT_FALSE(wizard_.context().exitQuestionOpen);
+  wizard_.context().exitQuestionOpen = true;
+  wizard_.ConfirmExit();
+  EXPECT_EQ(presenter_.shown.size(), 1u);
+  wizard_.context().exitQuestionOpen = false;
+  presenter_.answers = {MessageResult::Yes};
+  wizard_.OnCommand(kExitButton);
+  EXPECT_TRUE(host_.closed);
+  EXPECT_EQ(presenter_.shown.back().caption, kFixedTitle);
+}
+
+TEST(MainWizardOpenTest, WithoutAnInstallFolderTheProgramEnds) {
+  testing::TestEnvironment env;
+  testing::RecordingPresenter presenter;
+  SynchronousHost host;
+  MainWizard wizard(host);
+  EXPECT_FALSE(wizard.Open());
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].text, "Salvagemeister is not installed properly");
+  EXPECT_EQ(presenter.shown[0].caption, "Salvagemeister - Linux");
+}
+
+TEST(ClockTest, TwelveHourWithoutMarker) {
+  EXPECT_EQ(MainWizard::ClockText(0, 30), "00:30");
+  EXPECT_EQ(MainWizard::ClockText(12, 5), "12:05");
+  EXPECT_EQ(MainWizard::ClockText(13, 5), "01:05");
+  EXPECT_EQ(MainWizard::ClockText(23, 59), "11:59");
+}
+
+}  // namespace
+}  // namespace sm::wizard
