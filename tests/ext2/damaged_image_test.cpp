@@ -1,0 +1,113 @@
+// Tests of the walk on damaged images: directory loops, entries naming the root, inodes beyond the last group.
+#include <gtest/gtest.h>
+
+#include "ext2/lost_search.h"
+#include "ext2/quick_analysis.h"
+#include "ext2_fixtures.h"
+#include "platform/byte_order.h"
+
+namespace sm::ext2 {
+namespace {
+
+using sm::testing::ExtFsOptions;
+using sm::testing::WriteTreeFile;
+
+class DamagedImageTest : public ::testing::Test {
+ protected:
+  void MakeFs() {
+    const std::string source = env_.File("source");
+    WriteTreeFile(source, "a/b/file.txt", "file");
+    WriteTreeFile(source, "a/x.txt", "x");
+    ExtFsOptions options;
+    options.sourceDir = source;
+    fs_ = env_.File("fs.img");
+    sm::testing::MakeExtFileSystem(fs_, options);
+  }
+  uint32_t FirstBlockOf(const std::string& path) {
+    // debugfs prints its banner first; the block numbers are on the last line.
+    std::string out = sm::testing::RunDebugfs(fs_, {"blocks " + path}, false);
+    out = out.substr(0, out.find_last_not_of(" \n") + 1);
+    return static_cast<uint32_t>(std::stoul(out.substr(out.find_last_of('\n') + 1)));
+  }
+
+  sm::testing::TestEnvironment env_;
+  std::string fs_;
+  Ext2Workspace workspace_;
+  testing::RecordingObserver observer_;
+};
+
+TEST_F(DamagedImageTest, AFolderThatListsItsAncestorIsNotWalkedAgain) {
+  MakeFs();
+  // /a/b/up names /a, and /a/b/top names the root: both are folders reached a second time.
+  sm::testing::RunDebugfs(fs_, {"link /a /a/b/up", "link / /a/b/top"});
+  testing::MakeDiskWith(env_, fs_);
+  ASSERT_EQ(testing::Analyse(workspace_, fs_, observer_), OpenResult::Opened);
+  std::vector<std::string> folders;
+  for (const auto& f : workspace_.entries.FolderList()) folders.push_back(testing::EntryPath(workspace_.entries, f));
+  EXPECT_EQ(folders, (std::vector<std::string>{"lost+found", "a", "a/b"}));
+  EXPECT_EQ(workspace_.entries.fileCount, 2u);
+  EXPECT_EQ(workspace_.folderTree.itemCount(), 4u);
+
+  // The lost-data search on the same image ends as well, and the tree stays finite.
+  std::atomic<bool> stop{false};
+  RunLostDataSearch(workspace_, stop, observer_);
+  EXPECT_LE(workspace_.folderTree.itemCount(), workspace_.entries.FolderList().size() + 1);
+}
+
+TEST_F(DamagedImageTest, AnEntryNamingAnInodeBeyondTheLastGroupKeepsZeroSizeAndTime) {
+  MakeFs();
+  // Rewrite the inode of /a/x.txt's entry in /a's directory block.
+  const uint32_t block = FirstBlockOf("/a");
+  std::string data = testing::FileContent(fs_);
+  const size_t blockStart = size_t{block} * 1024;
+  const size_t name = data.find("x.txt", blockStart);
+  ASSERT_LT(name, blockStart + 1024);
+  std::vector<uint8_t> inode(4);
+  storeLe32(inode, 0, 999999);
+  sm::testing::WriteBytesAt(fs_, name - 8, inode);
+  testing::MakeDiskWith(env_, fs_);
+  ASSERT_EQ(testing::Analyse(workspace_, fs_, observer_), OpenResult::Opened);
+  const int64_t position = workspace_.entries.FindByInode(EntryKind::File, 999999);
+  ASSERT_GE(position, 0);
+  const EntryNode& x = workspace_.entries.FileList()[position];
+  EXPECT_EQ(x.name, "x.txt");
+  EXPECT_EQ(x.size, 0u);
+  EXPECT_EQ(x.mtime, 0u);
+  EXPECT_EQ(FileRow(x).columns[kColumnDate], "Error");
+}
+
+TEST_F(DamagedImageTest, DamagedDirectoryBlocksEndOnlyTheirOwnParse) {
+  MakeFs();
+  // rec_len 0 in the first entry of /a/b's block: /a/b yields nothing, the rest of the walk goes on.
+  const uint32_t block = FirstBlockOf("/a/b");
+  sm::testing::WriteBytesAt(fs_, uint64_t{block} * 1024 + 4, {0, 0});
+  testing::MakeDiskWith(env_, fs_);
+  ASSERT_EQ(testing::Analyse(workspace_, fs_, observer_), OpenResult::Opened);
+  EXPECT_EQ(workspace_.entries.folderCount, 3u);
+  EXPECT_EQ(workspace_.entries.fileCount, 1u);  // x.txt; file.txt sat behind the damaged entry
+}
+
+TEST_F(DamagedImageTest, StoppingEarlyStillBuildsTheTreeAndShowsTheClosingMessage) {
+  MakeFs();
+  testing::MakeDiskWith(env_, fs_);
+  // Stop as soon as the first block has been reported.
+  struct StoppingObserver : testing::RecordingObserver {
+    std::atomic<bool>* stop = nullptr;
+    void SetStatus(const std::string& text) override {
+      RecordingObserver::SetStatus(text);
+      if (text.starts_with("Files Found")) *stop = true;
+    }
+  } observer;
+  std::atomic<bool> stop{false};
+  observer.stop = &stop;
+  ASSERT_EQ(RunQuickAnalysis(workspace_, 0, testing::kPartitionStart, testing::PartitionSectors(fs_), stop, observer),
+            OpenResult::Opened);
+  EXPECT_FALSE(stop.load());
+  EXPECT_EQ(workspace_.entries.folderCount, 2u);  // the root's lost+found and a
+  EXPECT_EQ(workspace_.folderTree.itemCount(), 3u);
+  ASSERT_EQ(observer.messages.size(), 1u);
+  EXPECT_EQ(observer.messages[0].text, kClosingMessage);
+}
+
+}  // namespace
+}  // namespace sm::ext2
