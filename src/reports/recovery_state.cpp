@@ -1,0 +1,176 @@
+// recovery_state.cpp --- saving the analysis to a recovery-state file and restoring it in two wizard stages.
+#include "reports/recovery_state.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "ext2/inode.h"
+#include "ext2/quick_analysis.h"
+#include "platform/product.h"
+
+namespace sm::reports {
+namespace {
+
+void ShowError(StateWizard& wizard, const char* text, const char* caption) {
+  wizard.ShowMessage({text, caption, MessageIcon::Error, MessageButtons::Ok, true});
+}
+
+void RestorePartitions(const RecoveryStateData& state, StateWizard& wizard, PartitionList& partitions) {
+  partitions = PartitionList{};
+  for (const SavedPartition& p : state.partitions) {
+    PartitionInfo& record = partitions.records[partitions.partitionCount++];
+    record.sectorCount = p.sectorCount;
+    record.startSector = p.startSector;
+  }
+  wizard.ShowPage(kPageDiskSearch);
+  wizard.SetDiskNumber(state.context.diskNumber);
+  wizard.RecreatePartitionTree();
+  for (uint32_t i = 0; i < partitions.partitionCount; ++i) {
+    partitions.records[i].treeNode = wizard.AddPartitionNode(PartitionLabel(i));
+  }
+  wizard.ChangeStep(+1);
+  wizard.ExpandPartitionTree();
+  wizard.ShowPage(kPagePartitionChoice);
+}
+
+void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Workspace& workspace) {
+  ext2::OpenVolume& volume = workspace.volume;
+  volume.diskNumber = wizard.DiskNumber();
+  volume.layout = state.layout;
+  volume.inodeSize = state.inodeSize;
+  volume.revLevel = state.revLevel;
+  volume.inodeTables = std::move(state.inodeTables);
+
+  ext2::EntryTree& entries = workspace.entries;
+  entries.ResetEntryTree();
+  for (SavedEntry& e : state.folders) {
+    entries.AppendFolderEntry(std::move(e.name), e.inode, e.parentInode, e.mtime, e.size);
+    ++entries.folderCount;
+  }
+  for (SavedEntry& e : state.files) {
+    entries.AppendFileEntry(std::move(e.name), e.inode, e.parentInode, e.mtime, e.size, e.fileType);
+    ++entries.fileCount;
+  }
+
+  wizard.RecreateFolderTree();
+  wizard.ShowPage(ext2::kPageFolderTreeHidden);
+  ext2::ShowFolderTreeAndRoot(workspace, wizard);
+}
+
+// Nothing is ever written to a state file being loaded, so it is opened for reading only.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  uint8_t buffer[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  return !failed;
+}
+
+}  // namespace
+
+std::string StateFileName(const std::string& chosenPath) {
+  const size_t nameStart = chosenPath.find_last_of('/') + 1;  // 0 when there is no folder part
+  std::string path = chosenPath;
+  for (size_t i = nameStart; i < path.size(); ++i) {
+    path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
+  }
+  const bool endsInSav = path.size() - nameStart >= 3 && path.compare(path.size() - 3, 3, "SAV") == 0;
+  if (!endsInSav) path += ".SAV";
+  return path;
+}
+
+SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, const PartitionList& partitions,
+                                  const ext2::Ext2Workspace& workspace) {
+  StateContext context;
+  context.diskModel = wizard.DiskModel();
+  context.mode = static_cast<uint16_t>(wizard.Mode());
+  context.diskNumber = wizard.DiskNumber();
+  context.partitionSectors = wizard.PartitionSectors();
+  context.partitionStart = wizard.PartitionStart();
+  const std::vector<uint8_t> bytes = EncodeRecoveryState(context, partitions, workspace.volume, workspace.entries);
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    ShowError(wizard, kUnableToOpenFile, kFixedTitle);
+    return SaveOutcome::CannotOpen;
+  }
+  // A file cut short by a full disk would be refused as damaged when loaded; say so now, while the analysis
+  // is still in memory and can be saved elsewhere.
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  if (std::fclose(file) != 0 || !written) {
+    ShowError(wizard, kUnableToWriteFile, kFixedTitle);
+    return SaveOutcome::CannotWrite;
+  }
+  return SaveOutcome::Saved;
+}
+
+SaveOutcome SaveRecoveryState(StateWizard& wizard, const PartitionList& partitions,
+                              const ext2::Ext2Workspace& workspace) {
+  const auto chosen = wizard.AskSaveStateFile();
+  if (!chosen) return SaveOutcome::Cancelled;
+  return SaveRecoveryStateFile(StateFileName(*chosen), wizard, partitions, workspace);
+}
+
+LoadOutcome LoadRecoveryStateBytes(std::span<const uint8_t> bytes, StateWizard& wizard, PartitionList& partitions,
+                                   ext2::Ext2Workspace& workspace) {
+  const int step = wizard.Step();
+  if (step != 0 && step != 1) return LoadOutcome::WrongStep;
+  RecoveryStateData state;
+  if (DecodeRecoveryState(bytes, state) != StateDamage::None) {
+    ShowError(wizard, kStateFileDamaged, kFixedTitle);
+    return LoadOutcome::Damaged;
+  }
+  wizard.SetMode(static_cast<RecoveryMode>(state.context.mode));
+  wizard.SetPartition(state.context.partitionSectors, state.context.partitionStart);
+  if (step == 0) {
+    RestorePartitions(state, wizard, partitions);
+    return LoadOutcome::PartitionsRestored;
+  }
+  RestoreEntries(state, wizard, workspace);
+  return LoadOutcome::EntriesRestored;
+}
+
+LoadOutcome LoadRecoveryStateFile(const std::string& path, StateWizard& wizard, PartitionList& partitions,
+                                  ext2::Ext2Workspace& workspace) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path, bytes)) {
+    ShowError(wizard, kUnableToOpenFile, kFixedTitle);
+    return LoadOutcome::CannotOpen;
+  }
+  return LoadRecoveryStateBytes(bytes, wizard, partitions, workspace);
+}
+
+LoadOutcome LoadRecoveryState(StateWizard& wizard, PartitionList& partitions, ext2::Ext2Workspace& workspace) {
+  if (wizard.Mode() == RecoveryMode::Raw) {
+    ShowError(wizard, kRawLoadRefused, kFixedTitle);
+    return LoadOutcome::RawMode;
+  }
+  const auto chosen = wizard.AskOpenStateFile();
+  if (!chosen) return LoadOutcome::Cancelled;
+  return LoadRecoveryStateFile(*chosen, wizard, partitions, workspace);
+}
+
+void SaveLogToolButton(StateWizard& wizard, const PartitionList& partitions, const ext2::Ext2Workspace& workspace) {
+  if (wizard.Mode() == RecoveryMode::Raw) {
+    ShowError(wizard, kRawToolStripRefused, kAppTitle);
+  } else if (wizard.Step() == 2) {
+    SaveRecoveryState(wizard, partitions, workspace);
+  } else {
+    ShowError(wizard, kGoToStep2, kAppTitle);
+  }
+}
+
+void LoadLogToolButton(StateWizard& wizard, PartitionList& partitions, ext2::Ext2Workspace& workspace) {
+  if (wizard.Mode() == RecoveryMode::Raw) {
+    ShowError(wizard, kRawToolStripRefused, kAppTitle);
+  } else if (wizard.Step() == 2) {
+    ShowError(wizard, kGoToStep1Or2, kAppTitle);
+  } else {
+    LoadRecoveryState(wizard, partitions, workspace);
+  }
+}
+
+}  // namespace sm::reports

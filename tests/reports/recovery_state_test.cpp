@@ -1,0 +1,448 @@
+// Tests of the recovery-state file: the layout byte for byte, the name rules, the two-stage load, refusals.
+#include "reports/recovery_state.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "ext2/ext2_fixtures.h"
+#include "ext2/lost_search.h"
+#include "platform/product.h"
+#include "report_fixtures.h"
+
+namespace sm::reports {
+namespace {
+
+using testing::Bytes;
+using testing::FakeStateWizard;
+
+std::array<uint32_t, 11> LayoutFields(const ext2::Ext2Volume& l) {
+  return {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,   l.inodesCount,
+          l.blocksPerGroup,       l.inodesPerGroup,       l.groupCount,      l.superblockSector, l.sectorsPerGroup,
+          l.descriptorSector};
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Texts of a tree, depth first, each indented by its depth, so two trees compare as one string.
+std::string TreeDump(const ext2::FolderTreeModel& tree) {
+  std::string dump;
+  std::function<void(TreeItemHandle, int)> walk = [&](TreeItemHandle item, int depth) {
+    dump += std::string(depth, ' ') + tree.Text(item) + "\n";
+    for (TreeItemHandle child : tree.Children(item)) walk(child, depth + 1);
+  };
+  walk(tree.topItem(), 0);
+  return dump;
+}
+
+void ExpectSameEntries(const ext2::EntryTree& saved, const ext2::EntryTree& loaded) {
+  EXPECT_EQ(loaded.folderCount, saved.FolderList().size());
+  EXPECT_EQ(loaded.fileCount, saved.FileList().size());
+  for (auto kind : {ext2::EntryKind::Folder, ext2::EntryKind::File}) {
+    const auto& a = saved.List(kind);
+    const auto& b = loaded.List(kind);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      SCOPED_TRACE("record " + std::to_string(i) + " '" + a[i].name + "'");
+      EXPECT_EQ(b[i].name, a[i].name);
+      EXPECT_EQ(b[i].inode, a[i].inode);
+      EXPECT_EQ(b[i].parentInode, a[i].parentInode);
+      EXPECT_EQ(b[i].mtime, a[i].mtime);
+      EXPECT_EQ(b[i].size, a[i].size);
+      EXPECT_EQ(b[i].fileType, a[i].fileType);
+      EXPECT_EQ(b[i].checked, 0u);
+    }
+  }
+}
+
+// A folder row's ID column is the handle of its tree item, which each tree hands out afresh.
+void ExpectSameRows(const ext2::FileListModel& a, const ext2::FileListModel& b) {
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (size_t i = 0; i < a.rows.size(); ++i) {
+    EXPECT_EQ(a.rows[i].isFolder, b.rows[i].isFolder);
+    EXPECT_EQ(a.rows[i].image, b.rows[i].image);
+    for (int column = 0; column < ext2::kColumnId + (a.rows[i].isFolder ? 0 : 1); ++column) {
+      EXPECT_EQ(a.rows[i].columns[column], b.rows[i].columns[column]) << "row " << i << " column " << column;
+    }
+  }
+}
+
+class RecoveryStateFixtureTest : public ::testing::Test {
+ protected:
+  sm::testing::TestEnvironment env_;
+};
+
+// Analyse a real file system (quick, then the lost-data search), save, load on step 0 and on step 1 into fresh
+// state, and everything the file carries comes back.
+TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
+  const std::string source = env_.File("source");
+  sm::testing::WriteTreeFile(source, "home/user/docs/report.txt", "quarterly\n");
+  sm::testing::WriteTreeFile(source, "home/user/notes.txt", std::string(5000, 'n'));
+  sm::testing::WriteTreeFile(source, "etc/passwd", "root:x:0:0\n");
+  sm::testing::WriteTreeFile(source, "gone.txt", std::string(3000, 'g'));
+  sm::testing::ExtFsOptions options;
+  options.sourceDir = source;
+  options.inodeSize = 256;
+  const std::string fs = env_.File("fs.img");
+  sm::testing::MakeExtFileSystem(fs, options);
+  sm::testing::RunDebugfs(fs, {"rm /gone.txt"});
+  ext2::testing::MakeDiskWith(env_, fs);
+
+  ext2::Ext2Workspace analysed;
+  ext2::testing::RecordingObserver observer;
+  ASSERT_EQ(ext2::testing::Analyse(analysed, fs, observer), ext2::OpenResult::Opened);
+
+  PartitionList partitions;
+  partitions.partitionCount = 2;
+  partitions.records[0] = {ext2::testing::kPartitionStart, ext2::testing::PartitionSectors(fs), 7};
+  partitions.records[1] = {900000, 4096, 8};
+
+  for (bool lostSearch : {false, true}) {
+    SCOPED_TRACE(lostSearch ? "after the lost-data search" : "after the quick analysis");
+    if (lostSearch) {
+      std::atomic<bool> stop{false};
+      ext2::RunLostDataSearch(analysed, stop, observer);
+      bool deletedFileSeen = false;
+      for (const auto& f : analysed.entries.FileList()) {
+        deletedFileSeen |= f.fileType == ext2::kLostDeletedFileType && f.parentInode == ext2::kDeletedFilesInode;
+      }
+      ASSERT_TRUE(deletedFileSeen) << "the fixture must hold a deleted file";
+    }
+    // A checked entry and one with an empty name; checks are not saved.
+    analysed.entries.SetChecked(ext2::EntryKind::File, 0, 1);
+    analysed.entries.AppendFileEntry("", 77, ext2::kRootInode, 123, 0, 1);
+    ++analysed.entries.fileCount;
+    ext2::FillFileList(analysed.entries, ext2::kRootInode, analysed.fileList);
+
+    FakeStateWizard saver;
+    saver.step = 2;
+    saver.mode = RecoveryMode::Advanced;
+    saver.diskNumber = 3;
+    saver.partitionSectors = partitions.records[0].sectorCount;
+    saver.partitionStart = partitions.records[0].startSector;
+    const std::string path = env_.File("round.SAV");
+    ASSERT_EQ(SaveRecoveryStateFile(path, saver, partitions, analysed), SaveOutcome::Saved);
+    EXPECT_TRUE(saver.messages.empty());
+
+    FakeStateWizard loader;
+    loader.mode = RecoveryMode::Quick;
+    PartitionList loadedPartitions;
+    ext2::Ext2Workspace loaded;
+    ASSERT_EQ(LoadRecoveryStateFile(path, loader, loadedPartitions, loaded), LoadOutcome::PartitionsRestored);
+    ASSERT_EQ(loader.step, 1);
+    EXPECT_EQ(loader.mode, RecoveryMode::Advanced);
+    EXPECT_EQ(loader.diskNumber, 3);
+    EXPECT_EQ(loader.partitionSectors, saver.partitionSectors);
+    EXPECT_EQ(loader.partitionStart, saver.partitionStart);
+    ASSERT_EQ(loadedPartitions.partitionCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(loadedPartitions.records[i].startSector, partitions.records[i].startSector);
+      EXPECT_EQ(loadedPartitions.records[i].sectorCount, partitions.records[i].sectorCount);
+      EXPECT_EQ(loadedPartitions.records[i].treeNode, 101 + i);
+    }
+    EXPECT_TRUE(loaded.entries.FolderList().empty()) << "step 0 restores the partitions only";
+
+    ASSERT_EQ(LoadRecoveryStateFile(path, loader, loadedPartitions, loaded), LoadOutcome::EntriesRestored);
+    EXPECT_EQ(loader.step, 2);
+    EXPECT_EQ(LayoutFields(loaded.volume.layout), LayoutFields(analysed.volume.layout));
+    EXPECT_EQ(loaded.volume.inodeSize, 256u);
+    EXPECT_EQ(loaded.volume.revLevel, analysed.volume.revLevel);
+    EXPECT_EQ(loaded.volume.inodeTables, analysed.volume.inodeTables);
+    EXPECT_EQ(loaded.volume.diskNumber, 3u);
+    ExpectSameEntries(analysed.entries, loaded.entries);
+    ExpectSameRows(analysed.fileList, loaded.fileList);
+    EXPECT_EQ(TreeDump(loaded.folderTree), TreeDump(analysed.folderTree));
+    EXPECT_TRUE(loader.messages.empty());
+  }
+}
+
+// A small state, the expected bytes spelled out field by field.
+struct SmallState {
+  PartitionList partitions;
+  ext2::Ext2Workspace workspace;
+  FakeStateWizard wizard;
+
+  SmallState() {
+    partitions.partitionCount = 2;
+    partitions.records[0] = {63, 20480, 5};
+    partitions.records[1] = {40000, 8192, 6};
+    ext2::Ext2Volume& l = workspace.volume.layout;
+    l = {20480, 63, 2, 10240, 2560, 8192, 1280, 2, 65, 16384, 67};
+    workspace.volume.inodeTables = {5, 8197};
+    workspace.volume.inodeSize = 256;
+    workspace.volume.revLevel = 1;
+    workspace.entries.AppendFolderEntry("home", 12, 2, 0x11223344, 1024);
+    workspace.entries.AppendFileEntry("", 13, ext2::kDeletedFilesInode, 7, 0x1'0000'0005, 8);
+    workspace.entries.AppendFileEntry("a.txt", 14, 12, 9, 5, 1);
+    wizard.step = 2;
+    wizard.diskModel = "ST3200";
+    wizard.mode = RecoveryMode::Quick;
+    wizard.diskNumber = 1;
+    wizard.partitionSectors = 20480;
+    wizard.partitionStart = 63;
+  }
+
+  static std::vector<uint8_t> ExpectedWithoutTrailer() {
+    Bytes b;
+    b.Text("Korvane Salvagemeister Linux 2.08.04").U32(6).Text("ST3200");
+    b.U8(1).U8(1).U32(20480).U32(63);
+    b.U8(2).U32(20480).U32(63).U32(8192).U32(40000);  // sectorCount before startSector
+    for (uint32_t v : {20480u, 63u, 2u, 10240u, 2560u, 8192u, 1280u, 2u, 65u, 16384u, 67u}) b.U32(v);
+    b.U32(1).U32(4 + 17).Text("home").U32(2).U32(12).U32(1024).U32(0x11223344).U8(0);
+    b.U32(2);
+    b.U32(17).U32(ext2::kDeletedFilesInode).U32(13).U32(5).U32(7).U8(8);
+    b.U32(5 + 17).Text("a.txt").U32(12).U32(14).U32(5).U32(9).U8(1);
+    b.U32(2).U32(5).U32(8197);
+    return b.data;
+  }
+  static std::vector<uint8_t> ExpectedTrailer() {
+    Bytes b;
+    b.Text("SMTRAILR").U32(1).U32(256).U32(1).U32(3).U32(0).U32(1).U32(0);
+    return b.data;
+  }
+};
+
+class RecoveryStateTest : public ::testing::Test {
+ protected:
+  std::vector<uint8_t> Saved(SmallState& s) {
+    const std::string path = env_.File("small.SAV");
+    EXPECT_EQ(SaveRecoveryStateFile(path, s.wizard, s.partitions, s.workspace), SaveOutcome::Saved);
+    return ReadFile(path);
+  }
+  sm::testing::TestEnvironment env_;
+};
+
+TEST_F(RecoveryStateTest, SavedBytesFollowTheLayoutThenTheTrailer) {
+  SmallState s;
+  std::vector<uint8_t> expected = SmallState::ExpectedWithoutTrailer();
+  const auto trailer = SmallState::ExpectedTrailer();
+  expected.insert(expected.end(), trailer.begin(), trailer.end());
+  EXPECT_EQ(Saved(s), expected);
+}
+
+TEST_F(RecoveryStateTest, FileWithoutTrailerLoadsAsWrittenAndTrailerRestoresWideSizes) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t inodeSize;
+    uint32_t revLevel;
+    uint64_t deletedSize;
+  };
+  std::vector<uint8_t> withJunk = SmallState::ExpectedWithoutTrailer();
+  withJunk.insert(withJunk.end(), {'x', 'y', 'z'});
+  SmallState original;
+  const Case cases[] = {
+      {"no trailer", SmallState::ExpectedWithoutTrailer(), 128, 0, 5},
+      {"other bytes after the tables", withJunk, 128, 0, 5},
+      {"with trailer", Saved(original), 256, 1, 0x1'0000'0005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallState s;
+    s.wizard.step = 1;
+    ASSERT_EQ(LoadRecoveryStateBytes(c.bytes, s.wizard, s.partitions, s.workspace), LoadOutcome::EntriesRestored);
+    EXPECT_EQ(s.workspace.volume.inodeSize, c.inodeSize);
+    EXPECT_EQ(s.workspace.volume.revLevel, c.revLevel);
+    ASSERT_EQ(s.workspace.entries.FileList().size(), 2u);
+    EXPECT_EQ(s.workspace.entries.FileList()[0].size, c.deletedSize);
+    EXPECT_EQ(s.workspace.entries.FileList()[0].name, "");
+    EXPECT_EQ(s.workspace.entries.FileList()[0].fileType, 8);
+    EXPECT_EQ(s.workspace.entries.FileList()[0].parentInode, ext2::kDeletedFilesInode);
+  }
+}
+
+TEST_F(RecoveryStateTest, LoadFollowsTheWizardStepAndReportsLikeAnAnalysis) {
+  SmallState s;
+  const std::string path = env_.File("small.SAV");
+  ASSERT_EQ(SaveRecoveryStateFile(path, s.wizard, s.partitions, s.workspace), SaveOutcome::Saved);
+
+  FakeStateWizard w;
+  w.chosenFile = path;
+  PartitionList partitions;
+  ext2::Ext2Workspace workspace;
+  EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::PartitionsRestored);
+  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "ShowPage 0", "SetDiskNumber 1",
+                                                "RecreatePartitionTree", "AddPartitionNode Linux Partition 0",
+                                                "AddPartitionNode Linux Partition 1", "ChangeStep 1",
+                                                "ExpandPartitionTree", "ShowPage 3"}));
+  w.events.clear();
+  EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::EntriesRestored);
+  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RecreateFolderTree", "ShowPage 5",
+                                                "EnableFolderTree", "ShowPage 6", "ChangeStep 1", "FileListFilled"}));
+  // The tree shows the saved folders under the root, the list the root's own entries, nothing checked.
+  EXPECT_EQ(TreeDump(workspace.folderTree), "Root\n home\n");
+  EXPECT_EQ(workspace.folderTree.GetCheckState(workspace.folderTree.topItem()), ext2::CheckState::Unchecked);
+  ASSERT_EQ(workspace.fileList.rows.size(), 1u);
+  EXPECT_EQ(workspace.fileList.rows[0].columns[ext2::kColumnName], "home");
+
+  // A file whose header text differs loads all the same.
+  std::vector<uint8_t> bytes = ReadFile(path);
+  std::fill(bytes.begin(), bytes.begin() + 36, '?');
+  FakeStateWizard other;
+  other.step = 1;
+  EXPECT_EQ(LoadRecoveryStateBytes(bytes, other, partitions, workspace), LoadOutcome::EntriesRestored);
+}
+
+TEST_F(RecoveryStateTest, DamagedFilesAreRefusedAndChangeNothing) {
+  const std::vector<uint8_t> good = SmallState::ExpectedWithoutTrailer();
+  const size_t tablesEnd = good.size();
+  SmallState source;
+  std::vector<uint8_t> full = Saved(source);
+  // Offsets in the layout above: model at 40, mode at 46, partitionCount at 56, volume at 73 (sectorsPerBlock at
+  // 81), folderCount at 117, its first recordLength at 121, the inode-table count at tablesEnd - 12.
+  auto patched = [&](size_t offset, std::vector<uint8_t> bytes, std::vector<uint8_t> base) {
+    std::copy(bytes.begin(), bytes.end(), base.begin() + offset);
+    return base;
+  };
+  auto le = [](uint32_t v) { return Bytes().U32(v).data; };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases = {
+      {"model longer than the file", patched(36, le(0x7fffffff), good)},
+      {"raw mode", patched(40 + 6, {3}, good)},
+      {"more partitions than the list holds", patched(56, {101}, good)},
+      {"block size 0", patched(81, le(0), good)},
+      {"folder count the file cannot hold", patched(117, le(0xffffffff), good)},
+      {"record length 16", patched(121, le(16), good)},
+      {"record length 273", patched(121, le(273), good)},
+      {"NUL in a name", patched(125, {'h', 0}, good)},
+      {"inode-table count differs from the group count", patched(tablesEnd - 12, le(1), good)},
+      {"trailer version 0", patched(tablesEnd + 8, le(0), full)},
+      {"trailer inode size 100", patched(tablesEnd + 12, le(100), full)},
+      {"trailer entry count 2", patched(tablesEnd + 20, le(2), full)},
+  };
+  // Cut anywhere except exactly where a trailer-less file ends.
+  for (size_t length = 0; length < full.size(); ++length) {
+    if (length != tablesEnd) cases.push_back({"truncated", {full.begin(), full.begin() + length}});
+  }
+  for (const Case& c : cases) {
+    for (int step : {0, 1}) {
+      SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.bytes.size()) + " bytes) on step " +
+                   std::to_string(step));
+      SmallState s;
+      s.wizard.step = step;
+      s.workspace.entries.SetChecked(ext2::EntryKind::File, 1, 1);
+      ASSERT_EQ(LoadRecoveryStateBytes(c.bytes, s.wizard, s.partitions, s.workspace), LoadOutcome::Damaged);
+      ASSERT_EQ(s.wizard.messages.size(), 1u);
+      EXPECT_EQ(s.wizard.messages[0].text, "The recovery information file is damaged");
+      EXPECT_EQ(s.wizard.messages[0].caption, kFixedTitle);
+      EXPECT_EQ(s.wizard.messages[0].icon, MessageIcon::Error);
+      EXPECT_EQ(s.wizard.events.size(), 1u);
+      // Nothing in memory changed.
+      const SmallState untouched;
+      EXPECT_EQ(s.wizard.step, step);
+      EXPECT_EQ(s.wizard.mode, untouched.wizard.mode);
+      EXPECT_EQ(s.wizard.partitionStart, untouched.wizard.partitionStart);
+      EXPECT_EQ(s.partitions.partitionCount, 2u);
+      EXPECT_EQ(s.partitions.records[1].treeNode, 6u);
+      EXPECT_EQ(LayoutFields(s.workspace.volume.layout), LayoutFields(untouched.workspace.volume.layout));
+      EXPECT_EQ(s.workspace.entries.FileList().size(), 2u);
+      EXPECT_EQ(s.workspace.entries.FileList()[1].checked, 1u);
+    }
+  }
+}
+
+TEST(StateFileNameTest, UpperCasesTheFileNameAndAppendsSavUnlessItEndsInSav) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"state", "STATE.SAV"},
+      {"state.sav", "STATE.SAV"},
+      {"state.sav1", "STATE.SAV1.SAV"},
+      {"mysav", "MYSAV"},
+      {"/home/me/Recovery/state", "/home/me/Recovery/STATE.SAV"},
+      {"/home/me/sav/x", "/home/me/sav/X.SAV"},
+  };
+  for (const auto& [chosen, saved] : cases) EXPECT_EQ(StateFileName(chosen), saved) << chosen;
+}
+
+TEST_F(RecoveryStateTest, SaveCommandUsesTheDialogAndTheNameRules) {
+  SmallState s;
+  s.wizard.chosenFile = env_.File("state");
+  EXPECT_EQ(SaveRecoveryState(s.wizard, s.partitions, s.workspace), SaveOutcome::Saved);
+  EXPECT_TRUE(std::filesystem::exists(env_.File("STATE.SAV")));
+  EXPECT_FALSE(std::filesystem::exists(env_.File("state")));
+
+  s.wizard.chosenFile.reset();
+  EXPECT_EQ(SaveRecoveryState(s.wizard, s.partitions, s.workspace), SaveOutcome::Cancelled);
+  EXPECT_TRUE(s.wizard.messages.empty());
+}
+
+TEST_F(RecoveryStateTest, FilesThatCannotBeOpenedOrWrittenAreSaid) {
+  SmallState s;
+  EXPECT_EQ(SaveRecoveryStateFile(env_.File("no/such/folder/X.SAV"), s.wizard, s.partitions, s.workspace),
+            SaveOutcome::CannotOpen);
+  EXPECT_EQ(SaveRecoveryStateFile("/dev/full", s.wizard, s.partitions, s.workspace), SaveOutcome::CannotWrite);
+  s.wizard.step = 0;
+  EXPECT_EQ(LoadRecoveryStateFile(env_.File("missing.SAV"), s.wizard, s.partitions, s.workspace),
+            LoadOutcome::CannotOpen);
+  EXPECT_EQ(LoadRecoveryStateFile(env_.root(), s.wizard, s.partitions, s.workspace), LoadOutcome::CannotOpen);
+  ASSERT_EQ(s.wizard.messages.size(), 4u);
+  const char* texts[] = {"Unable to open file", "Unable to write file", "Unable to open file", "Unable to open file"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.wizard.messages[i].text, texts[i]);
+    EXPECT_EQ(s.wizard.messages[i].caption, kFixedTitle);
+    EXPECT_EQ(s.wizard.messages[i].icon, MessageIcon::Error);
+  }
+  EXPECT_EQ(s.wizard.step, 0);
+}
+
+TEST_F(RecoveryStateTest, ToolStripAndMenuRefusalsByModeAndStep) {
+  struct Case {
+    RecoveryMode mode;
+    int step;
+    bool saveButton;  // else the Load Log button
+    const char* message;
+    const char* caption;
+    const char* dialog;  // the file dialog that opens instead of a message
+  };
+  const Case cases[] = {
+      {RecoveryMode::Raw, 1, true, kRawToolStripRefused, kAppTitle, nullptr},
+      {RecoveryMode::Raw, 1, false, kRawToolStripRefused, kAppTitle, nullptr},
+      {RecoveryMode::Quick, 2, true, nullptr, nullptr, "AskSaveStateFile"},
+      {RecoveryMode::Quick, 1, true, "Go to step 2 and then use this option", kAppTitle, nullptr},
+      {RecoveryMode::Advanced, 0, true, "Go to step 2 and then use this option", kAppTitle, nullptr},
+      {RecoveryMode::Quick, 2, false, "Go to step 1 OR 2 and then use this option.", kAppTitle, nullptr},
+      {RecoveryMode::Quick, 0, false, nullptr, nullptr, "AskOpenStateFile"},
+      {RecoveryMode::Advanced, 1, false, nullptr, nullptr, "AskOpenStateFile"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " step " + std::to_string(c.step) +
+                 (c.saveButton ? " save" : " load"));
+    SmallState s;
+    s.wizard.mode = c.mode;
+    s.wizard.step = c.step;
+    if (c.saveButton) {
+      SaveLogToolButton(s.wizard, s.partitions, s.workspace);
+    } else {
+      LoadLogToolButton(s.wizard, s.partitions, s.workspace);
+    }
+    if (c.message) {
+      ASSERT_EQ(s.wizard.messages.size(), 1u);
+      EXPECT_EQ(s.wizard.messages[0].text, c.message);
+      EXPECT_EQ(s.wizard.messages[0].caption, c.caption);
+      EXPECT_EQ(s.wizard.messages[0].icon, MessageIcon::Error);
+    } else {
+      EXPECT_EQ(s.wizard.events, std::vector<std::string>{c.dialog});
+    }
+    EXPECT_EQ(s.wizard.step, c.step);
+  }
+
+  // The Load Log menu command in the raw mode.
+  SmallState s;
+  s.wizard.mode = RecoveryMode::Raw;
+  EXPECT_EQ(LoadRecoveryState(s.wizard, s.partitions, s.workspace), LoadOutcome::RawMode);
+  ASSERT_EQ(s.wizard.messages.size(), 1u);
+  EXPECT_EQ(s.wizard.messages[0].text, "This feature can not be used while running under raw recovery");
+  EXPECT_EQ(s.wizard.messages[0].caption, kFixedTitle);
+}
+
+}  // namespace
+}  // namespace sm::reports
