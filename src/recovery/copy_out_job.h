@@ -1,0 +1,112 @@
+// copy_out_job.h --- the state of one save run and the interfaces through which it reports and asks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/message_box.h"
+
+namespace sm::recovery {
+
+// What a save run copies: the checked folders of the folder tree, or rows of the file list.
+enum class CopyOutSource : uint16_t { CheckedFolders = 1, ListRows = 2 };
+
+// The answers of the Replace File Confirmation question; Yes/No to All last for the rest of the run.
+enum class ReplacePolicy : uint32_t { ReplaceYes = 0, ReplaceNo = 1, ReplaceYesToAll = 2, ReplaceNoToAll = 3 };
+
+// The answers of the Error Writing Destination question.
+enum class WriteErrorAnswer { Abort, Skip };
+
+inline constexpr const char* kInvalidPathCheckedFolders = "Inavalid Path";
+inline constexpr const char* kInvalidPathListRows = "Invalid Path";
+inline constexpr const char* kNoFolderSelected = "No folder selected, select folders from left window";
+inline constexpr const char* kTerminateCountingQuestion = "Do you want to terminate this process?";
+inline constexpr const char* kReplaceQuestion = "The File Already Exists. Do you want to replace the existing file.";
+inline constexpr const char* kWriteErrorText =
+    "Error copying current file :\nThere may be bad sectors or error in file system or not enough space in "
+    "destination.";
+
+// One save run. The flags are set by the Saving dialog's buttons (or the command line) on another thread and
+// polled by the worker once per run of blocks, per file, per folder and per list row.
+struct CopyOutJob {
+  CopyOutSource source = CopyOutSource::CheckedFolders;
+  std::string destinationPath;
+  // ListRows: the selected state of each row of the file list, by row index (missing rows count as unselected).
+  std::vector<bool> selectedRows;
+
+  uint64_t filesTotal = 0;  // counted by CountSelection
+  uint64_t bytesTotal = 0;
+  uint64_t bytesDone = 0;
+  uint64_t filesDone = 0;  // files that passed the filters
+  uint32_t foldersVisited = 0;
+  int64_t startTime = 0;  // seconds
+
+  std::atomic<bool> saveStopRequested{false};   // Stop, or Abort in the write-error question
+  std::atomic<bool> skipCurrentFile{false};     // Skip; cleared at the start of every file
+  std::atomic<bool> countStopRequested{false};  // Stop (and Yes) in the Calculating File Size dialog
+  std::atomic<bool> copyFinished{false};
+  ReplacePolicy replacePolicy = ReplacePolicy::ReplaceYes;
+
+  // How each file of the run ended, for the closing summary of the command line.
+  uint64_t filesWritten = 0;
+  uint64_t filesFiltered = 0;     // left out by the deleted, date or extension filter
+  uint64_t filesNotReplaced = 0;  // an existing file kept by No or No to All
+  uint64_t filesFailed = 0;       // could not be created or written
+  uint64_t filesIncomplete = 0;   // ended early by Stop or Skip
+  uint64_t filesWithUnreadableBlocks = 0;
+  uint64_t bytesWritten = 0;      // bytes of the files written completely
+};
+
+// The fields of the Saving dialog that name the current file.
+struct SavingFileFields {
+  std::string fileName;    // 1071
+  std::string folderPath;  // 1075
+  std::string filesText;   // 1072: "done / counted"
+};
+
+// The fields refreshed after each piece of a file written.
+struct SavingProgressFields {
+  std::string fileBytesText;  // 1074: "written / size"
+  uint64_t percent = 0;       // 1145 position (may pass 100 when counting was stopped early)
+  std::string percentText;    // 1145 caption: "N% Completed"
+  std::string megabytesDone;  // 1143: "N MB"
+  std::string megabytesTotal; // 1144
+  std::optional<std::string> timeRemaining;  // 1146: "M Min S Sec"; empty: keep the shown text
+  std::optional<std::string> timeElapsed;    // 1147
+};
+
+// What a save run shows. Called on the worker's thread; the GUI posts to its own thread, tests record.
+class CopyOutObserver {
+ public:
+  virtual ~CopyOutObserver() = default;
+  // The Calculating File Size dialog opens, shows the running count, and closes.
+  virtual void CountingStarted() {}
+  virtual void ShowFilesCounted(uint64_t filesTotal) { (void)filesTotal; }
+  virtual void CountingFinished() {}
+  virtual void ShowFile(const SavingFileFields& fields) { (void)fields; }
+  virtual void ShowProgress(const SavingProgressFields& fields) { (void)fields; }
+  // A file has ended (written, skipped, failed); for logs and the command line's summary.
+  virtual void FileEnded(const std::string& fullPath, const std::string& outcome) { (void)fullPath, (void)outcome; }
+  virtual MessageResult ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+  // The run is over (the Saving dialog closes).
+  virtual void CopyFinished() {}
+};
+
+// The questions of a save run; each blocks the worker until answered.
+class CopyOutPrompter {
+ public:
+  virtual ~CopyOutPrompter() = default;
+  // "Replace File Confirmation" for an existing destination file.
+  virtual ReplacePolicy AskReplace(const std::string& fullPath) = 0;
+  // "Error Writing Destination" for a file that cannot be created or written; `error` is the errno.
+  virtual WriteErrorAnswer AskWriteError(const std::string& fullPath, int error) = 0;
+};
+
+// The Calculating File Size dialog's Stop: asks kTerminateCountingQuestion (Yes/No, application title) and on
+// Yes stops the counting; the copy then runs with the totals counted so far. Returns whether it stopped.
+bool ConfirmStopCounting(CopyOutJob& job);
+
+}  // namespace sm::recovery
