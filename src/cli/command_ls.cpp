@@ -1,0 +1,144 @@
+// command_ls.cpp --- "ls": the file-list rows of a partition's folders after an analysis (or a lost-data search).
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/progress_line.h"
+#include "disk/stop_flag.h"
+#include "ext2/lost_search.h"
+#include "ext2/quick_analysis.h"
+#include "partition/partition_table_walk.h"
+
+namespace sm::cli {
+namespace {
+
+using ext2::Ext2Workspace;
+
+// Progress goes to the terminal line; failures are kept to end the command with; the informational closing
+// message of the analysis is not a result and is not printed.
+class CliAnalysisObserver : public ext2::AnalysisObserver {
+ public:
+  explicit CliAnalysisObserver(bool quiet) : progress_(quiet) {}
+  void SetStatus(const std::string& text) override {
+    status_ = text;
+    progress_.Update(status_, percent_);
+  }
+  void SetProgress(int percent) override { percent_ = percent; }
+  MessageResult ShowMessage(const MessageRequest& request) override {
+    if (request.icon != MessageIcon::Information) failure = request.text;
+    return MessageResult::Ok;
+  }
+  void Finish() { progress_.Finish(); }
+
+  std::string failure;
+
+ private:
+  ProgressLine progress_;
+  std::string status_;
+  int percent_ = 0;
+};
+
+// The folder key named by a path of folder names from the root ("/" or "" for the root itself).
+uint32_t FolderKeyOfPath(const Ext2Workspace& workspace, const std::string& path) {
+  const ext2::EntryTree& entries = workspace.entries;
+  uint32_t key = ext2::kRootInode;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string name = path.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    bool found = false;
+    for (uint32_t position : entries.ChildrenOf(ext2::EntryKind::Folder, key)) {
+      if (entries.FolderList()[position].name == name) {
+        key = entries.FolderList()[position].inode;
+        found = true;
+        break;
+      }
+    }
+    if (!found) throw CommandError{"no folder " + path};
+  }
+  return key;
+}
+
+void PrintRows(const ext2::FileListModel& list, const std::string* folderPath, bool tsv) {
+  for (const ext2::FileListRow& row : list.rows) {
+    std::string line = folderPath != nullptr ? *folderPath + (tsv ? "\t" : "  ") : "";
+    for (size_t c = 0; c < row.columns.size(); ++c) line += (c == 0 ? "" : tsv ? "\t" : "  ") + row.columns[c];
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// Every folder as the tree shows it (the root, then each folder before the folders below it) with its path.
+void PrintRecursive(Ext2Workspace& workspace, bool tsv) {
+  const ext2::FolderTreeModel& tree = workspace.folderTree;
+  struct Pending {
+    TreeItemHandle item;
+    std::string path;
+  };
+  std::vector<Pending> pending{{tree.topItem(), "/"}};
+  while (!pending.empty()) {
+    Pending current = std::move(pending.back());
+    pending.pop_back();
+    const int64_t folder = workspace.entries.FindFolderByTreeItem(current.item);
+    const uint32_t key = folder < 0 ? ext2::kRootInode : workspace.entries.FolderList()[folder].inode;
+    ext2::FillFileList(workspace.entries, key, workspace.fileList);
+    PrintRows(workspace.fileList, &current.path, tsv);
+    const auto& children = tree.Children(current.item);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+      const std::string prefix = current.path == "/" ? "/" : current.path + "/";
+      pending.push_back({*it, prefix + tree.Text(*it)});
+    }
+  }
+}
+
+int RunLs(const CommandContext& context) {
+  const auto partitionText = context.options.Value("partition");
+  if (!partitionText) throw UsageError{"ls needs --partition I"};
+  const uint64_t index = ParseUnsignedOption("partition", *partitionText);
+  RequireReadableDisk(context.global.diskNumber);
+  WalkPartitionTables(context.global.diskNumber, nullptr);
+  if (index >= partitionList.partitionCount) {
+    throw CommandError{"no partition " + std::to_string(index) + " (the tables list " +
+                       std::to_string(partitionList.partitionCount) + ")"};
+  }
+  const PartitionInfo& partition = partitionList.records[index];
+
+  auto workspace = std::make_unique<Ext2Workspace>();
+  CliAnalysisObserver observer(context.global.quiet);
+  const ext2::OpenResult opened = ext2::RunQuickAnalysis(*workspace, context.global.diskNumber, partition.startSector,
+                                                         partition.sectorCount, stopRequested, observer);
+  if (opened == ext2::OpenResult::Opened && context.options.Has("lost")) {
+    ext2::RunLostDataSearch(*workspace, stopRequested, observer);
+  }
+  observer.Finish();
+  if (opened != ext2::OpenResult::Opened) throw CommandError{observer.failure};
+
+  const bool tsv = context.global.tsv;
+  const bool recursive = context.options.Has("recursive");
+  if (tsv) std::printf(recursive ? "Path\tName\tType\tSize\tDate\tTime\tID\n" : "Name\tType\tSize\tDate\tTime\tID\n");
+  if (recursive) {
+    PrintRecursive(*workspace, tsv);
+  } else {
+    ext2::FillFileList(workspace->entries, FolderKeyOfPath(*workspace, context.options.Value("path").value_or("/")),
+                       workspace->fileList);
+    PrintRows(workspace->fileList, nullptr, tsv);
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern const Command kLsCommand{
+    "ls", "ls --partition I [--lost] [--path /a/b] [--recursive] [--tsv]",
+    "Analyse partition I of the partition tables and list a folder's rows (Name, Type, Size, Date, Time, ID).",
+    {{"partition", true, "index of the partition, as the partitions command lists it"},
+     {"lost", false, "run the lost-data search after the analysis"},
+     {"path", true, "the folder to list, by folder names from the root (default /)"},
+     {"recursive", false, "list every folder, each row preceded by its folder's path"}},
+    RunLs};
+
+}  // namespace sm::cli
