@@ -5,12 +5,14 @@ namespace sm::cli {
 
 extern const Command kPartitionsCommand;
 extern const Command kRegisterInstallCommand;
+extern const Command kLsCommand;
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       kPartitionsCommand,
       kRegisterInstallCommand,
   };
+      kLsCommand,
   return commands;
 }
 
