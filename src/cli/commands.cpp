@@ -11,8 +11,8 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       kPartitionsCommand,
       kRegisterInstallCommand,
-  };
       kLsCommand,
+  };
   return commands;
 }
 
