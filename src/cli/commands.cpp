@@ -3,12 +3,14 @@
 
 namespace sm::cli {
 
+extern const Command kDisksCommand;
 extern const Command kPartitionsCommand;
 extern const Command kRegisterInstallCommand;
 extern const Command kLsCommand;
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
+      kDisksCommand,
       kPartitionsCommand,
       kRegisterInstallCommand,
       kLsCommand,

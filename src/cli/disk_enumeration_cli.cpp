@@ -1,0 +1,56 @@
+// disk_enumeration_cli.cpp --- finding the helper programs and running the enumeration for a command.
+#include "cli/disk_enumeration_cli.h"
+
+#include <filesystem>
+
+#include "cli/cli_options.h"
+#include "disk/disk_enumeration.h"
+#include "disk/program_exit.h"
+#include "platform/folders.h"
+
+namespace sm::cli {
+namespace {
+
+class ListedDisks : public DiskTreeSink {
+ public:
+  TreeItemHandle AddDiskNode(const std::string& label) override {
+    // Labels are "Disk" followed by the number.
+    numbers.push_back(std::stoul(label.substr(4)));
+    return static_cast<TreeItemHandle>(numbers.size());
+  }
+  std::vector<size_t> numbers;
+};
+
+// Restores the default end of the program when the command's enumeration is over.
+struct ExitHookScope {
+  ExitHookScope() {
+    SetProgramExitHook([](int code) {
+      throw CommandError{"the disk description store cannot be used (the enumeration ended with code " +
+                         std::to_string(code) + "); see the message above"};
+    });
+  }
+  ~ExitHookScope() { SetProgramExitHook({}); }
+};
+
+}  // namespace
+
+std::string HelperFolder() {
+  if (auto folder = InstallFolder()) return *folder;
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path binaryFolder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const fs::path& candidate :
+       {binaryFolder, binaryFolder / "..", binaryFolder / ".." / ".." / "install-folder"}) {
+    if (fs::is_regular_file(candidate / kRepairWmiProgram, ec)) return fs::canonical(candidate, ec).string();
+  }
+  return binaryFolder.string();
+}
+
+std::vector<size_t> EnumerateDisksForCli() {
+  ExitHookScope scope;
+  ListedDisks listed;
+  EnumerateDisks(HelperFolder(), listed);
+  return listed.numbers;
+}
+
+}  // namespace sm::cli
