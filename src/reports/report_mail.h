@@ -1,0 +1,44 @@
+// report_mail.h --- mailing the activity log and the directory list to the recovery centre.
+#pragma once
+
+#include <string>
+
+#include "ext2/folder_tree.h"
+
+namespace sm::reports {
+
+inline constexpr const char* kMailSystemMissing = "Unable to Load EmailMessaging SubSystem";
+inline constexpr const char* kLogMailSubject = "Salvagemeister Log File";
+inline constexpr const char* kLogMailNote = "Attachment contains Salvagemeister Log File";
+inline constexpr const char* kListMailSubject = "Salvagemeister Folder List";
+inline constexpr const char* kListMailNote = "Attachment contains list of folders that can be recovered";
+// Title of the Email List command's step message.
+inline constexpr const char* kListMailStepCaption = "Salvagemeister";
+
+// The recovery centre's address: SALVAGEMEISTER_RECOVERY_CENTRE when set, else this one.
+inline constexpr const char* kDefaultRecoveryCentreAddress = "recovery-centre@salvagemeister.example";
+std::string RecoveryCentreAddress();
+
+// 0 when the mail system is there, 2 when it cannot be loaded (no xdg-email on the PATH).
+inline constexpr int kMailLoaded = 0;
+inline constexpr int kMailNotLoadable = 2;
+int LoadMailSystem();
+
+// Opens a mail session; true once the mail system is loaded (the desktop's mail client needs no logon of ours).
+bool MailLogon();
+
+// Opens the mail client's compose window to "SMTP:" + the recovery centre's address with `subject`, `noteText`
+// and the file at `path` attached. 0, or the mail client's failure code (which the commands do not show).
+int SendReport(const std::string& path, const std::string& subject, const std::string& noteText);
+
+enum class MailOutcome { ComposeOpened, WrongStep, MailSystemMissing, LogonRefused, NoFile, SendFailed };
+
+// Maintenance > Report > Email Report: mails the activity log at `logFilePath`. Only a missing mail system is
+// shown ("Unable to Load EmailMessaging SubSystem", the application's title, a plain box).
+MailOutcome EmailReport(const std::string& logFilePath);
+
+// Maintenance > Directory List > Email List: on step 2 with a folder tree, writes "C:\TreeStructView.txt" and
+// mails it; otherwise "Go to step 2 and then use this option" (title "Salvagemeister", error icon).
+MailOutcome EmailDirectoryList(int step, const ext2::FolderTreeModel* folderTree);
+
+}  // namespace sm::reports

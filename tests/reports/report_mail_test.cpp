@@ -1,0 +1,110 @@
+// Tests of the Email Report and Email List commands with a stand-in xdg-email on the PATH.
+#include "reports/report_mail.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/fixture_env.h"
+#include "fixtures/recording_presenter.h"
+#include "platform/product.h"
+#include "reports/directory_list.h"
+
+namespace sm::reports {
+namespace {
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ReportMailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = env_.File("bin");
+    std::filesystem::create_directories(bin_);
+    ::setenv("PATH", (bin_ + ":/usr/bin:/bin").c_str(), 1);
+    ::setenv("SALVAGEMEISTER_RECOVERY_CENTRE", "help@recovery.example", 1);
+    tree_.InsertChild(tree_.Reset("Root"), "home");
+  }
+  // Puts an xdg-email on the PATH that records its arguments, one per line, and ends with `exitStatus`.
+  void InstallStandIn(int exitStatus = 0) {
+    const std::string path = bin_ + "/xdg-email";
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args_
+                        << "'\nexit " << exitStatus << "\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string Args() const { return ReadText(args_); }
+
+  sm::testing::TestEnvironment env_;
+  sm::testing::RecordingPresenter presenter_;
+  std::string bin_;
+  std::string args_ = env_.File("args");
+  ext2::FolderTreeModel tree_;
+};
+
+TEST_F(ReportMailTest, EachCommandMailsItsFileWithItsSubjectAndNote) {
+  InstallStandIn();
+  const std::string log = env_.File("ActivityLog.txt");
+  std::ofstream(log) << "\r\nlog";
+  EXPECT_EQ(EmailReport(log), MailOutcome::ComposeOpened);
+  EXPECT_EQ(Args(), "--subject\nSalvagemeister Log File\n--body\nAttachment contains Salvagemeister Log File\n"
+                    "--attach\n" + log + "\nhelp@recovery.example\n");
+
+  EXPECT_EQ(EmailDirectoryList(2, &tree_), MailOutcome::ComposeOpened);
+  EXPECT_EQ(Args(), "--subject\nSalvagemeister Folder List\n--body\n"
+                    "Attachment contains list of folders that can be recovered\n--attach\n" +
+                        DirectoryListViewPath() + "\nhelp@recovery.example\n");
+  EXPECT_EQ(ReadText(DirectoryListViewPath()), "Root-> home\r\n");
+  EXPECT_TRUE(presenter_.shown.empty());
+}
+
+TEST_F(ReportMailTest, WithoutXdgEmailTheMissingMailSystemIsSaid) {
+  EXPECT_EQ(LoadMailSystem(), kMailNotLoadable);
+  EXPECT_FALSE(MailLogon());
+  const std::string log = env_.File("ActivityLog.txt");
+  std::ofstream(log) << "x";
+  EXPECT_EQ(EmailReport(log), MailOutcome::MailSystemMissing);
+  EXPECT_EQ(EmailDirectoryList(2, &tree_), MailOutcome::MailSystemMissing);
+  ASSERT_EQ(presenter_.shown.size(), 2u);
+  for (const MessageRequest& m : presenter_.shown) {
+    EXPECT_EQ(m.text, "Unable to Load EmailMessaging SubSystem");
+    EXPECT_EQ(m.caption, kAppTitle);
+    EXPECT_EQ(m.icon, MessageIcon::None);
+  }
+}
+
+TEST_F(ReportMailTest, EmailListBeforeStepTwoLoadsNoMailSystemAndWritesNoList) {
+  InstallStandIn();
+  for (int step : {0, 1}) EXPECT_EQ(EmailDirectoryList(step, &tree_), MailOutcome::WrongStep);
+  EXPECT_EQ(EmailDirectoryList(2, nullptr), MailOutcome::WrongStep);
+  ASSERT_EQ(presenter_.shown.size(), 3u);
+  EXPECT_EQ(presenter_.shown[0].text, "Go to step 2 and then use this option");
+  EXPECT_EQ(presenter_.shown[0].caption, "Salvagemeister");
+  EXPECT_EQ(presenter_.shown[0].icon, MessageIcon::Error);
+  EXPECT_FALSE(std::filesystem::exists(args_));
+  EXPECT_FALSE(std::filesystem::exists(DirectoryListViewPath()));
+}
+
+TEST_F(ReportMailTest, MissingLogAndRefusedComposeEndSilently) {
+  InstallStandIn();
+  EXPECT_EQ(EmailReport(env_.File("missing.txt")), MailOutcome::NoFile);
+  EXPECT_EQ(EmailReport(""), MailOutcome::NoFile);
+  EXPECT_FALSE(std::filesystem::exists(args_));
+  InstallStandIn(3);
+  const std::string log = env_.File("ActivityLog.txt");
+  std::ofstream(log) << "x";
+  EXPECT_EQ(EmailReport(log), MailOutcome::SendFailed);
+  EXPECT_TRUE(presenter_.shown.empty());
+}
+
+TEST_F(ReportMailTest, RecipientDefaultsToTheBuiltInAddress) {
+  ::unsetenv("SALVAGEMEISTER_RECOVERY_CENTRE");
+  EXPECT_EQ(RecoveryCentreAddress(), kDefaultRecoveryCentreAddress);
+}
+
+}  // namespace
+}  // namespace sm::reports
