@@ -10,7 +10,10 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "reports/activity_log.h"
 #include "wizard/control_ids.h"
+
+#include <ctime>
 
 namespace sm::wizard {
 namespace {
@@ -52,6 +55,8 @@ bool MainWizard::Open() {
     return false;
   }
   installFolder_ = *folder;
+  reports::SetLogFilePath(JoinPath(installFolder_, reports::kLogFileName));
+  reports::WriteStartupHeader(std::time(nullptr));
   window_.mainList.columns = {DetailsColumn()};
   window_.rawTypesList.columns = {{"File Types", 260, false, false}};
   for (const char* type : kRawFileTypes) window_.rawTypesList.rows.push_back({-1, {type}, false});

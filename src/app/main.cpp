@@ -1,0 +1,58 @@
+// main.cpp --- salvagemeister: the recovery wizard.
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "disk/sector_reader.h"
+#include "platform/disk_list.h"
+#include "ui/main_window.h"
+#include "widgets/art.h"
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "Usage: salvagemeister [--disk PATH]...\n"
+      "       salvagemeister --write-art FOLDER   (writes the step banners into FOLDER)\n\n"
+      "  --disk PATH   a disk image or block device; repeatable, the first is Disk0.\n"
+      "                Without it: SALVAGEMEISTER_DISKS, else the machine's disks.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> disks;
+  std::string artFolder;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--disk" && i + 1 < argc) {
+      disks.push_back(argv[++i]);
+    } else if (arg == "--write-art" && i + 1 < argc) {
+      artFolder = argv[++i];
+    } else if (arg == "--help" || arg == "-h") {
+      PrintUsage();
+      return 0;
+    } else if (arg.rfind("-", 0) == 0 && arg.rfind("-platform", 0) != 0 && arg.rfind("-style", 0) != 0) {
+      std::fprintf(stderr, "salvagemeister: unknown option '%s'\n", arg.c_str());
+      PrintUsage();
+      return 2;
+    }
+  }
+  if (!disks.empty()) {
+    sm::SetDiskListOverride(disks);
+    std::string joined;
+    for (const auto& d : disks) joined += (joined.empty() ? "" : ":") + d;
+    ::setenv("SALVAGEMEISTER_DISKS", joined.c_str(), 1);  // the helper programs learn the disks from it
+  }
+  QApplication app(argc, argv);
+  app.setApplicationName("Salvagemeister");
+  if (!artFolder.empty()) return sm::widgets::WriteBanners(QString::fromStdString(artFolder)) ? 0 : 1;
+  sm::ComputePlatformFamily();
+  sm::ui::MainWizardDialog window;
+  if (!window.Open()) return 0;
+  window.show();
+  return app.exec();
+}

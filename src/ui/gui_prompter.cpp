@@ -1,0 +1,51 @@
+// gui_prompter.cpp --- Qt message boxes for the engine's messages and questions.
+#include "ui/gui_prompter.h"
+
+#include <QMessageBox>
+
+#include "ui/bad_sector_dialog.h"
+#include "ui/gui_thread.h"
+
+namespace sm::ui {
+
+MessageResult GuiPrompter::Show(const MessageRequest& request) {
+  const MessageResult unanswered = request.buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
+  MessageResult result = unanswered;
+  RunOnGuiThread([&] {
+    if (guiShuttingDown) return;
+    QMessageBox box(parent_);
+    box.setWindowTitle(QString::fromStdString(request.caption));
+    box.setText(QString::fromStdString(request.text));
+    box.setWindowModality(Qt::ApplicationModal);
+    switch (request.icon) {
+      case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+      case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+      case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+      case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+      default: break;
+    }
+    if (request.buttons == MessageButtons::YesNo) {
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      box.setDefaultButton(QMessageBox::Yes);
+      box.setEscapeButton(QMessageBox::No);
+      result = box.exec() == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+    } else {
+      box.setStandardButtons(QMessageBox::Ok);
+      box.exec();
+      result = MessageResult::Ok;
+    }
+  });
+  return result;
+}
+
+BadSectorAnswer GuiPrompter::AskBadSector() {
+  BadSectorAnswer answer = BadSectorAnswer::Skip;
+  RunOnGuiThread([&] {
+    if (guiShuttingDown) return;
+    BadSectorDialog dialog(nullptr);
+    answer = dialog.Ask();
+  });
+  return answer;
+}
+
+}  // namespace sm::ui

@@ -1,0 +1,125 @@
+// main_window.h --- MainWizardDialog: the Qt window that renders the wizard's model and forwards the user's actions.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "ui/gui_prompter.h"
+#include "ui/wizard_tree_widget.h"
+#include "wizard/main_wizard.h"
+#include "wizard/window_model.h"
+
+namespace sm::ui {
+
+class MainWizardDialog;
+
+// Delivers a worker's reports to the wizard on the GUI thread, one call at a time and in order.
+class QueuedAnalysisObserver : public ext2::AnalysisObserver {
+ public:
+  QueuedAnalysisObserver(MainWizardDialog& window, ext2::AnalysisObserver& wizard) : window_(window), wizard_(wizard) {}
+  void ShowProgressDisplay() override;
+  void SetStatus(const std::string& text) override;
+  void SetProgress(int percent) override;
+  void ShowPage(int page) override;
+  void ChangeStep(int delta) override;
+  void EnableFolderTree() override;
+  void FileListFilled() override;
+  void AppendLog(const std::string& text) override;
+
+ private:
+  void Deliver(const std::function<void()>& call, bool fullRefresh);
+  MainWizardDialog& window_;
+  ext2::AnalysisObserver& wizard_;
+};
+
+// A mode radio: a click changes nothing, moving the pointer over it selects its mode, Space activates it.
+class HoverModeRadio : public QRadioButton {
+  Q_OBJECT
+ public:
+  using QRadioButton::QRadioButton;
+ signals:
+  void Hovered();
+  void KeyActivated();
+
+ protected:
+  void mousePressEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent*) override {}
+  void mouseMoveEvent(QMouseEvent*) override { emit Hovered(); }
+  void enterEvent(QEnterEvent*) override { emit Hovered(); }
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
+  Q_OBJECT
+ public:
+  MainWizardDialog();
+  ~MainWizardDialog() override;
+
+  // Opens the wizard (install folder, disks, lists); false when the program must end.
+  bool Open();
+  wizard::MainWizard& wizard() { return wizard_; }
+  // Renders the whole model: controls, lists, trees, menu.
+  void Refresh();
+  // Renders the controls only (status texts, progress bars, buttons): cheap enough for every progress report.
+  void RefreshControls();
+  bool WorkerRunning() const { return worker_ != nullptr; }
+  // Waits, keeping the window responsive, until the running worker has ended.
+  void WaitForWorker();
+  // Widgets by control id, for tests.
+  QWidget* ControlWidget(int id) const { return controls_.value(id); }
+  WizardTreeWidget* TreeWidget() const { return tree_; }
+  QTreeWidget* MainList() const { return mainList_; }
+
+  // WizardHost
+  void StartWorker(std::function<void()> body) override;
+  void AppendLog(const std::string& text) override;
+  bool OpenWithShell(const std::string& target) override;
+  void ShowAbout() override;
+  void CloseWindow() override;
+  void FocusChanged() override;
+  ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void BuildToolStrip();
+  void SyncList(QTreeWidget* widget, const wizard::ListViewModel& model, wizard::ListViewModel& rendered,
+                bool withImages);
+  void UpdateClock();
+  void OnTreeClicked(TreeItemHandle item, int flags);
+  void OnListActivated(bool fromEnter);
+  void ShowListMenu(const QPoint& pos);
+  void ShowTreeMenu(const QPoint& pos);
+
+  wizard::MainWizard wizard_{*this};
+  GuiPrompter prompter_{this};
+  std::unique_ptr<QueuedAnalysisObserver> queuedObserver_;
+  QMap<int, QWidget*> controls_;
+  QMap<int, QAction*> commands_;
+  WizardTreeWidget* tree_ = nullptr;
+  QTreeWidget* mainList_ = nullptr;
+  QTreeWidget* rawTypes_ = nullptr;
+  QTreeWidget* recovered_ = nullptr;
+  QLabel* banner_ = nullptr;
+  QLabel* clock_ = nullptr;
+  wizard::ListViewModel renderedMain_, renderedRawTypes_, renderedRecovered_;
+  std::string renderedBanner_;
+  QThread* worker_ = nullptr;
+  bool closeApproved_ = false;
+  std::string logText_;
+};
+
+}  // namespace sm::ui
