@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   uint64_t nameBytes = 0;
   for (int f = 0; f < folders; ++f) {
-    const std::string folder = f < 50 ? "top" + std::to_string(f) : "top" + std::to_string(f % 50) + "/sub" +
-                                                                          std::to_string(f);
+    const std::string folder =
+        f < 50 ? "top" + std::to_string(f) : "top" + std::to_string(f % 50) + "/sub" + std::to_string(f);
     std::filesystem::create_directories(source + "/" + folder);
     nameBytes += folder.size() - (f < 50 ? 0 : folder.find('/') + 1);
     for (int i = 0; i < filesPerFolder; ++i) {
@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
 
   start = Clock::now();
   const uint64_t inodes = entries + 20000;
-  const std::string mkfs = "MKE2FS_CONFIG=/dev/null E2FSPROGS_FAKE_TIME=1167854940 /sbin/mke2fs -q -F -t ext2 -b 4096 "
-                           "-I 256 -O none,filetype,sparse_super -N " + std::to_string(inodes) + " -d " + source +
-                           " " + image + " 1048576 >/dev/null 2>&1";
+  const std::string mkfs =
+      "MKE2FS_CONFIG=/dev/null E2FSPROGS_FAKE_TIME=1167854940 /sbin/mke2fs -q -F -t ext2 -b 4096 "
+      "-I 256 -O none,filetype,sparse_super -N " +
+      std::to_string(inodes) + " -d " + source + " " + image + " 1048576 >/dev/null 2>&1";
   if (Run("truncate -s 4G " + image) != 0 || Run(mkfs) != 0) {
     std::fprintf(stderr, "mke2fs failed\n");
     return 1;
@@ -127,10 +128,10 @@ int main(int argc, char** argv) {
   }
   std::printf("quick analysis: %.3f s (%u entries)\n", quickSeconds, found);
   if (flsSeconds > 0) std::printf("ratio quick analysis / fls -r: %.2f (target <= 0.50)\n", quickSeconds / flsSeconds);
-  std::printf("peak memory of the first analysis: %ld bytes = %.0f bytes per entry; names %.1f bytes per entry; "
-              "%.0f bytes per entry beside the names (target < 300)\n",
-              peakDelta, double(peakDelta) / found, double(nameBytes) / found,
-              (double(peakDelta) - double(nameBytes)) / found);
+  std::printf(
+      "peak memory of the first analysis: %ld bytes = %.0f bytes per entry; names %.1f bytes per entry; "
+      "%.0f bytes per entry beside the names (target < 300)\n",
+      peakDelta, double(peakDelta) / found, double(nameBytes) / found, (double(peakDelta) - double(nameBytes)) / found);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -133,7 +133,8 @@ int RunLs(const CommandContext& context) {
 }  // namespace
 
 extern const Command kLsCommand{
-    "ls", "ls --partition I [--lost] [--path /a/b] [--recursive] [--tsv]",
+    "ls",
+    "ls --partition I [--lost] [--path /a/b] [--recursive] [--tsv]",
     "Analyse partition I of the partition tables and list a folder's rows (Name, Type, Size, Date, Time, ID).",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
      {"lost", false, "run the lost-data search after the analysis"},

@@ -12,9 +12,7 @@ namespace {
 
 constexpr uint32_t kMaxRunCount = std::numeric_limits<uint32_t>::max();
 
-bool InsideVolume(const OpenVolume& volume, uint32_t block) {
-  return block != 0 && block < volume.layout.blocksCount;
-}
+bool InsideVolume(const OpenVolume& volume, uint32_t block) { return block != 0 && block < volume.layout.blocksCount; }
 
 // Entries one pointer of `depth` maps: 1 for a data block, n, n² or n³ for indirect blocks.
 uint64_t Reach(uint32_t perBlock, int depth) {

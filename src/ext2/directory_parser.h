@@ -24,17 +24,17 @@ struct DirectoryEntry {
 // Why the parse of a block ended; the conditions are tested in this order for every entry.
 enum class BlockParseEnd {
   StopRequested,
-  OffsetAtBlockEnd,   // x ≥ B − 1
-  InodeOutside,       // the inode field itself would cross the block's end
-  InodeZero,          // an unused slot ends the block: what follows it is not read
+  OffsetAtBlockEnd,  // x ≥ B − 1
+  InodeOutside,      // the inode field itself would cross the block's end
+  InodeZero,         // an unused slot ends the block: what follows it is not read
   InodeAllOnes,
-  RecLenOutside,      // x + 4 ≥ B − 1
+  RecLenOutside,  // x + 4 ≥ B − 1
   RecLenZero,
-  RecLenTooLarge,     // rec_len > B
-  NameLenOutside,     // x + 6 ≥ B − 1
-  FileTypeOutside,    // x + 7 ≥ B − 1
+  RecLenTooLarge,   // rec_len > B
+  NameLenOutside,   // x + 6 ≥ B − 1
+  FileTypeOutside,  // x + 7 ≥ B − 1
   NameLenZero,
-  NameOutside,        // x + 8 ≥ B − 1
+  NameOutside,  // x + 8 ≥ B − 1
 };
 
 // Calls `onEntry` for each entry of `block` in order until one of the conditions above; returns which one.

@@ -17,8 +17,8 @@ void EntryTree::AppendFolderEntry(std::string name, uint32_t inode, uint32_t par
   Append(EntryKind::Folder, {inode, parentInode, std::move(name), mtime, size, 0, 0, kNoTreeItem});
 }
 
-void EntryTree::AppendFileEntry(std::string name, uint32_t inode, uint32_t parentInode, uint32_t mtime,
-                                uint64_t size, uint8_t fileType) {
+void EntryTree::AppendFileEntry(std::string name, uint32_t inode, uint32_t parentInode, uint32_t mtime, uint64_t size,
+                                uint8_t fileType) {
   Append(EntryKind::File, {inode, parentInode, std::move(name), mtime, size, fileType, 0, kNoTreeItem});
 }
 
@@ -41,7 +41,7 @@ int64_t EntryTree::FindByInode(EntryKind kind, uint32_t inode) const {
     index.byInodeBuilt = true;
   }
   auto it = index.byInode.find(inode);
-  return it == index.byInode.end() ? -1 : it->second;
+  return it == index.byInode.end() ? int64_t{-1} : int64_t{it->second};
 }
 
 std::span<const uint32_t> EntryTree::ChildrenOf(EntryKind kind, uint32_t parentInode) const {
@@ -59,7 +59,7 @@ std::span<const uint32_t> EntryTree::ChildrenOf(EntryKind kind, uint32_t parentI
 int64_t EntryTree::FindFolderByTreeItem(TreeItemHandle item) const {
   if (item == kNoTreeItem) return -1;
   auto it = folderByTreeItem_.find(item);
-  return it == folderByTreeItem_.end() ? -1 : it->second;
+  return it == folderByTreeItem_.end() ? int64_t{-1} : int64_t{it->second};
 }
 
 void EntryTree::Relink(EntryKind kind, size_t position, uint32_t parentInode, std::string name) {

@@ -25,7 +25,7 @@ struct EntryNode {
   // Files: the directory entry's file-type code (1 regular, 3 character device, 4 block device, 6 socket, others
   // as read), or 1 / 8 (deleted) from the lost-data search. Folders: 0.
   uint8_t fileType = 0;
-  uint32_t checked = 0;  // 1 when selected for recovery
+  uint32_t checked = 0;                   // 1 when selected for recovery
   TreeItemHandle treeItem = kNoTreeItem;  // folders: their item in the folder tree, once built
 };
 

@@ -40,9 +40,7 @@ struct OpenVolume {
 
   uint32_t blockSize() const { return layout.sectorsPerBlock * kSectorSize; }
   // Absolute sector of file-system block `block`, in 64 bits so that no block number can wrap it.
-  uint64_t BlockSector(uint64_t block) const {
-    return layout.partitionStartSector + block * layout.sectorsPerBlock;
-  }
+  uint64_t BlockSector(uint64_t block) const { return layout.partitionStartSector + block * layout.sectorsPerBlock; }
 };
 
 // Reads `count` blocks from `firstBlock` into `out` (count × block size bytes). The buffer is cleared first, so

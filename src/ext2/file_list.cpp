@@ -8,13 +8,20 @@ namespace sm::ext2 {
 
 std::string_view FileTypeText(uint8_t fileType) {
   switch (fileType) {
-    case 1: return "Regular FILE";
-    case 3: return "Character Device FILE";
-    case 4: return "Block Device File";
-    case 6: return "Socket File";
-    case 7: return "Symbolic File";
-    case 8: return "Deleted FILE";
-    default: return "FILE";
+    case 1:
+      return "Regular FILE";
+    case 3:
+      return "Character Device FILE";
+    case 4:
+      return "Block Device File";
+    case 6:
+      return "Socket File";
+    case 7:
+      return "Symbolic File";
+    case 8:
+      return "Deleted FILE";
+    default:
+      return "FILE";
   }
 }
 

@@ -56,8 +56,8 @@ void BuildFolderTree(EntryTree& entries, FolderTreeModel& tree, TreeItemHandle p
   tree.SetExpanded(parentItem, true);
 }
 
-void SumFolderSubtree(const EntryTree& entries, const FolderTreeModel& tree, TreeItemHandle item,
-                      bool listRowsSource, const std::atomic<bool>& saveStopRequested, SubtreeTotals& totals,
+void SumFolderSubtree(const EntryTree& entries, const FolderTreeModel& tree, TreeItemHandle item, bool listRowsSource,
+                      const std::atomic<bool>& saveStopRequested, SubtreeTotals& totals,
                       const std::function<void(uint64_t filesTotal)>& showFilesTotal) {
   if (!tree.Contains(item)) return;
   std::vector<TreeItemHandle> pending{item};

@@ -68,8 +68,8 @@ struct SubtreeTotals {
 // For tree item `item` and every item below it (the item before its children): when `listRowsSource` (the save
 // started from list rows), adds the size of each file of that folder to bytesTotal and 1 to filesTotal and calls
 // `showFilesTotal` with the new count. Ends as soon as `saveStopRequested` is set.
-void SumFolderSubtree(const EntryTree& entries, const FolderTreeModel& tree, TreeItemHandle item,
-                      bool listRowsSource, const std::atomic<bool>& saveStopRequested, SubtreeTotals& totals,
+void SumFolderSubtree(const EntryTree& entries, const FolderTreeModel& tree, TreeItemHandle item, bool listRowsSource,
+                      const std::atomic<bool>& saveStopRequested, SubtreeTotals& totals,
                       const std::function<void(uint64_t filesTotal)>& showFilesTotal);
 
 }  // namespace sm::ext2

@@ -32,8 +32,8 @@ std::optional<InodeLocation> LocateInode(const Ext2Volume& layout, uint32_t inod
   const uint64_t index = (inodeNumber - 1) - uint64_t{group} * layout.inodesPerGroup;
   const uint64_t byteOffset = index * inodeSize;
   InodeLocation location;
-  location.sector = layout.partitionStartSector + uint64_t{inodeTables[group]} * layout.sectorsPerBlock +
-                    byteOffset / kSectorSize;
+  location.sector =
+      layout.partitionStartSector + uint64_t{inodeTables[group]} * layout.sectorsPerBlock + byteOffset / kSectorSize;
   location.offsetInSector = static_cast<uint32_t>(byteOffset % kSectorSize);
   return location;
 }
@@ -44,8 +44,7 @@ std::optional<InodeFields> ReadInode(const OpenVolume& volume, uint32_t inodeNum
   // Inodes are at least 128 bytes and aligned to their size, so the first 128 never cross a sector.
   std::array<uint8_t, kSectorSize> sector{};
   ReadVolumeSectors(volume, location->sector, 1, sector);
-  return DecodeInode(std::span<const uint8_t, kMinInodeSize>(sector.data() + location->offsetInSector,
-                                                              kMinInodeSize));
+  return DecodeInode(std::span<const uint8_t, kMinInodeSize>(sector.data() + location->offsetInSector, kMinInodeSize));
 }
 
 void ReadInodeSummary(const OpenVolume& volume, uint32_t inodeNumber, uint32_t& mtime, uint64_t& size) {

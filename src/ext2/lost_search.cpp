@@ -29,8 +29,7 @@ void ScanInodeTables(Ext2Workspace& workspace, AnalysisObserver& observer) {
     for (uint32_t first = 0; first < layout.inodesPerGroup; first += inodesPerPiece) {
       const uint32_t count = std::min(inodesPerPiece, layout.inodesPerGroup - first);
       const uint64_t firstByte = uint64_t{first} * volume.inodeSize;
-      const auto sectors =
-          static_cast<uint32_t>((uint64_t{count} * volume.inodeSize + kSectorSize - 1) / kSectorSize);
+      const auto sectors = static_cast<uint32_t>((uint64_t{count} * volume.inodeSize + kSectorSize - 1) / kSectorSize);
       ReadVolumeSectors(volume, tableSector + firstByte / kSectorSize, sectors, piece);
       for (uint32_t i = 0; i < count; ++i, ++inodeNumber) {
         const size_t offset = static_cast<size_t>(i) * volume.inodeSize;

@@ -68,8 +68,7 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
 
 OpenResult RunQuickAnalysis(Ext2Workspace& workspace, size_t diskNumber, uint32_t partitionStart,
                             uint32_t partitionSectors, std::atomic<bool>& stopRequested, AnalysisObserver& observer) {
-  const OpenResult opened =
-      OpenExt2Volume(workspace.volume, diskNumber, partitionStart, partitionSectors, observer);
+  const OpenResult opened = OpenExt2Volume(workspace.volume, diskNumber, partitionStart, partitionSectors, observer);
   if (opened != OpenResult::Opened) return opened;
 
   BlockList blocks;

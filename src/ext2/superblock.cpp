@@ -23,14 +23,22 @@ SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector) 
 
 std::string_view SuperblockCheckText(SuperblockCheck check) {
   switch (check) {
-    case SuperblockCheck::Accepted: return "accepted";
-    case SuperblockCheck::BadMagic: return "no ext2 magic number";
-    case SuperblockCheck::BadBlockSize: return "block size is not 1, 2 or 4 KiB";
-    case SuperblockCheck::ZeroCount: return "block or inode count is zero";
-    case SuperblockCheck::ZeroPerGroup: return "blocks or inodes per group is zero";
-    case SuperblockCheck::InodesPerGroupExceedsCount: return "a group has more inodes than the volume";
-    case SuperblockCheck::BlocksPerGroupTooLarge: return "a group has more blocks than its bitmap can describe";
-    case SuperblockCheck::BadInodeSize: return "inode size is not a power of two from 128 to the block size";
+    case SuperblockCheck::Accepted:
+      return "accepted";
+    case SuperblockCheck::BadMagic:
+      return "no ext2 magic number";
+    case SuperblockCheck::BadBlockSize:
+      return "block size is not 1, 2 or 4 KiB";
+    case SuperblockCheck::ZeroCount:
+      return "block or inode count is zero";
+    case SuperblockCheck::ZeroPerGroup:
+      return "blocks or inodes per group is zero";
+    case SuperblockCheck::InodesPerGroupExceedsCount:
+      return "a group has more inodes than the volume";
+    case SuperblockCheck::BlocksPerGroupTooLarge:
+      return "a group has more blocks than its bitmap can describe";
+    case SuperblockCheck::BadInodeSize:
+      return "inode size is not a power of two from 128 to the block size";
   }
   return "unknown";
 }

@@ -30,12 +30,12 @@ SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector);
 enum class SuperblockCheck {
   Accepted,
   BadMagic,
-  BadBlockSize,             // not 1, 2 or 4 KiB
-  ZeroCount,                // no blocks or no inodes
-  ZeroPerGroup,             // no blocks or no inodes per group
+  BadBlockSize,                // not 1, 2 or 4 KiB
+  ZeroCount,                   // no blocks or no inodes
+  ZeroPerGroup,                // no blocks or no inodes per group
   InodesPerGroupExceedsCount,  // a group with more inodes than the volume
-  BlocksPerGroupTooLarge,   // more blocks than one block bitmap can describe (8 × block size)
-  BadInodeSize,             // rev 1 inode size not a power of two from 128 up to the block size
+  BlocksPerGroupTooLarge,      // more blocks than one block bitmap can describe (8 × block size)
+  BadInodeSize,                // rev 1 inode size not a power of two from 128 up to the block size
 };
 
 // A short English description of a check result, for logs and test messages.
@@ -59,7 +59,8 @@ inline bool ValidateSuperblock(uint32_t sectorNumber, std::span<const uint8_t, k
 uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize);
 
 // Re-reads the superblock at `volume.layout.superblockSector` to restore the inode size of a volume whose layout
-// numbers came from a recovery-state file (and the revision with it). False (inode size left at 128) when it cannot be read or is damaged.
+// numbers came from a recovery-state file (and the revision with it). False (inode size left at 128) when it cannot be
+// read or is damaged.
 bool ReloadInodeSize(OpenVolume& volume);
 
 }  // namespace sm::ext2

@@ -45,15 +45,13 @@ bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t s
         if (sector[56] != 0x53 || sector[57] != 0xEF) continue;
         const uint64_t sectorNumber = startSector + k + i;
         OpenVolume candidate = volume;
-        if (sectorNumber > UINT32_MAX ||
-            !ValidateSuperblock(static_cast<uint32_t>(sectorNumber), sector, candidate)) {
+        if (sectorNumber > UINT32_MAX || !ValidateSuperblock(static_cast<uint32_t>(sectorNumber), sector, candidate)) {
           continue;
         }
         const uint64_t group = DecodeSuperblock(sector).blockGroupNumber;
         if (group == 0) continue;
         const Ext2Volume& l = candidate.layout;
-        const uint64_t groupStart =
-            startSector + group * l.blocksPerGroup * l.sectorsPerBlock + GroupStartAdjust(l);
+        const uint64_t groupStart = startSector + group * l.blocksPerGroup * l.sectorsPerBlock + GroupStartAdjust(l);
         if (groupStart == sectorNumber) {
           volume = candidate;
           return true;
@@ -80,8 +78,8 @@ bool LoadInodeTableList(OpenVolume& volume) {
     bool rejected = false;
     for (uint64_t sectorIndex = 0; !rejected && volume.inodeTables.size() < groups;
          sectorIndex += kDescriptorSectorsPerRead) {
-      const uint64_t sectorsLeft = (groups - volume.inodeTables.size() + kDescriptorsPerSector - 1) /
-                                   kDescriptorsPerSector;
+      const uint64_t sectorsLeft =
+          (groups - volume.inodeTables.size() + kDescriptorsPerSector - 1) / kDescriptorsPerSector;
       const uint32_t sectors = static_cast<uint32_t>(std::min<uint64_t>(sectorsLeft, kDescriptorSectorsPerRead));
       ReadVolumeSectors(volume, firstSector + sectorIndex, sectors, buffer);
       const uint32_t inRun = sectors * kDescriptorsPerSector;
@@ -113,8 +111,7 @@ OpenResult OpenExt2Volume(OpenVolume& volume, size_t diskNumber, uint32_t partit
   std::array<uint8_t, kSectorSize> sector{};
   const uint64_t primary = uint64_t{partitionStart} + kPrimarySuperblockOffset;
   ReadVolumeSectors(volume, primary, 1, sector);
-  const bool primaryOk =
-      primary <= UINT32_MAX && ValidateSuperblock(static_cast<uint32_t>(primary), sector, volume);
+  const bool primaryOk = primary <= UINT32_MAX && ValidateSuperblock(static_cast<uint32_t>(primary), sector, volume);
   if (!primaryOk && !SearchBackupSuperblock(volume, partitionStart, partitionSectors, observer)) {
     observer.ShowMessage({"No valid superblock found", kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
     return OpenResult::NoSuperblock;

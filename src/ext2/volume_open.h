@@ -15,8 +15,7 @@ inline constexpr uint32_t kPrimarySuperblockOffset = 2;
 // Scans the partition in 8-sector steps for a backup superblock that lies exactly at the first block of the group
 // it names (never group 0). Shows "Searching Critical Information k/sectorCount" and the progress per step. On
 // success `volume` holds the backup's values.
-bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t sectorCount,
-                            AnalysisObserver& observer);
+bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t sectorCount, AnalysisObserver& observer);
 
 // Absolute first sector of group `copy`'s descriptor table: the block after that group's superblock block.
 uint64_t DescriptorCopySector(const Ext2Volume& layout, uint32_t copy);

@@ -90,8 +90,8 @@ TEST_F(CliLsTest, RecursiveListingPrefixesEachRowWithItsFolderPath) {
     const size_t second = lines[i].find('\t', lines[i].find('\t') + 1);
     pathAndName.push_back(lines[i].substr(0, second));
   }
-  EXPECT_EQ(pathAndName, (std::vector<std::string>{"/\tdocs", "/\tlost+found", "/\treadme.txt",
-                                                   "/docs\ta.txt", "/docs\tinner", "/docs/inner\tb.txt"}));
+  EXPECT_EQ(pathAndName, (std::vector<std::string>{"/\tdocs", "/\tlost+found", "/\treadme.txt", "/docs\ta.txt",
+                                                   "/docs\tinner", "/docs/inner\tb.txt"}));
 }
 
 TEST_F(CliLsTest, LostSearchListsTheDeletedFile) {

@@ -29,15 +29,15 @@ TEST(InodeLocationTest, GroupRecordAndSectorFollowFromTheInodeNumberAndSize) {
     uint32_t offset;
   };
   const std::vector<Case> cases = {
-      {128, 2, true, 1010, 128},          // record 1 of group 0's first sector
+      {128, 2, true, 1010, 128},  // record 1 of group 0's first sector
       {128, 4, true, 1010, 384},
       {128, 5, true, 1011, 0},
       {128, 1713, true, 1000 + 16400, 0},  // inodesPerGroup + 1: first record of group 1
       {256, 3, true, 1011, 0},
       {256, 1712, true, 1010 + 1711 / 2, 256},
-      {1024, 2, true, 1012, 0},            // an inode larger than a sector starts on a sector
+      {1024, 2, true, 1012, 0},  // an inode larger than a sector starts on a sector
       {128, 0, false, 0, 0},
-      {128, 3425, false, 0, 0},            // beyond the last group
+      {128, 3425, false, 0, 0},  // beyond the last group
   };
   for (const Case& c : cases) {
     const auto location = LocateInode(layout, c.inodeSize, tables, c.inode);

@@ -44,24 +44,33 @@ TEST(DirectoryParserTest, EndConditions) {
          PutEntry(b, 0, 2, 12, 1, 2, ".");
          PutEntry(b, 12, 2, 1012, 2, 2, "..");
        },
-       {".", ".."}, BlockParseEnd::OffsetAtBlockEnd},
+       {".", ".."},
+       BlockParseEnd::OffsetAtBlockEnd},
       {"a first slot with inode 0 hides the entries after it",
        [](auto& b) {
          PutEntry(b, 0, 0, 16, 4, 1, "gone");
          PutEntry(b, 16, 12, 1008, 4, 1, "kept");
        },
-       {}, BlockParseEnd::InodeZero},
-      {"inode with all bits set", [](auto& b) { PutEntry(b, 0, 0xFFFFFFFF, 1024, 1, 1, "x"); }, {},
+       {},
+       BlockParseEnd::InodeZero},
+      {"inode with all bits set",
+       [](auto& b) { PutEntry(b, 0, 0xFFFFFFFF, 1024, 1, 1, "x"); },
+       {},
        BlockParseEnd::InodeAllOnes},
       {"rec_len 0 ends after the entries before it",
        [](auto& b) {
          PutEntry(b, 0, 12, 16, 1, 1, "a");
          PutEntry(b, 16, 13, 0, 1, 1, "b");
        },
-       {"a"}, BlockParseEnd::RecLenZero},
-      {"rec_len larger than the block", [](auto& b) { PutEntry(b, 0, 12, 1025, 1, 1, "a"); }, {},
+       {"a"},
+       BlockParseEnd::RecLenZero},
+      {"rec_len larger than the block",
+       [](auto& b) { PutEntry(b, 0, 12, 1025, 1, 1, "a"); },
+       {},
        BlockParseEnd::RecLenTooLarge},
-      {"rec_len of exactly the block is taken", [](auto& b) { PutEntry(b, 0, 12, 1024, 1, 1, "a"); }, {"a"},
+      {"rec_len of exactly the block is taken",
+       [](auto& b) { PutEntry(b, 0, 12, 1024, 1, 1, "a"); },
+       {"a"},
        BlockParseEnd::OffsetAtBlockEnd},
       {"name_len 0", [](auto& b) { PutEntry(b, 0, 12, 1024, 0, 1, ""); }, {}, BlockParseEnd::NameLenZero},
       {"an entry whose rec_len field would reach the last byte",
@@ -69,23 +78,30 @@ TEST(DirectoryParserTest, EndConditions) {
          PutEntry(b, 0, 12, 1019, 1, 1, "a");
          storeLe32(b, 1019, 13);
        },
-       {"a"}, BlockParseEnd::RecLenOutside},
+       {"a"},
+       BlockParseEnd::RecLenOutside},
       {"an entry whose name would start at the last byte",
        [](auto& b) {
          PutEntry(b, 0, 12, 1015, 1, 1, "a");
          PutEntry(b, 1015, 13, 4, 1, 1, "");
        },
-       {"a"}, BlockParseEnd::NameOutside},
+       {"a"},
+       BlockParseEnd::NameOutside},
       {"an offset two bytes before the end cannot hold an inode",
-       [](auto& b) { PutEntry(b, 0, 12, 1022, 1, 1, "a"); }, {"a"}, BlockParseEnd::InodeOutside},
+       [](auto& b) { PutEntry(b, 0, 12, 1022, 1, 1, "a"); },
+       {"a"},
+       BlockParseEnd::InodeOutside},
       {"a name running to the block's end is cut before its last byte",
        [](auto& b) {
          PutEntry(b, 0, 12, 900, 1, 1, "a");
          PutEntry(b, 900, 13, 124, 255, 1, std::string(124, 'x'));
          b.back() = 'z';
        },
-       {"a", std::string(115, 'x')}, BlockParseEnd::OffsetAtBlockEnd},
-      {"a NUL ends the name", [](auto& b) { PutEntry(b, 0, 12, 1024, 5, 1, std::string("ab\0cd", 5)); }, {"ab"},
+       {"a", std::string(115, 'x')},
+       BlockParseEnd::OffsetAtBlockEnd},
+      {"a NUL ends the name",
+       [](auto& b) { PutEntry(b, 0, 12, 1024, 5, 1, std::string("ab\0cd", 5)); },
+       {"ab"},
        BlockParseEnd::OffsetAtBlockEnd},
   };
   for (const Case& c : cases) {

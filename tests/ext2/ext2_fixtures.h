@@ -3,8 +3,8 @@
 // Header-only because each test folder's binary is built from its *_test.cpp files alone.
 #pragma once
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>

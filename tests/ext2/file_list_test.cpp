@@ -29,9 +29,8 @@ TEST_F(FormatEntryTimeTest, DateAndTimeTexts) {
     const char* time;
   };
   const std::vector<Case> cases = {
-      {1141722300, "07-Mar-2006", "09:05:00"}, {1, "01-Jan-1970", "00:00:01"},
-      {2147483647, "19-Jan-2038", "03:14:07"}, {1700000000, "14-Nov-2023", "22:13:20"},
-      {0, "Error", "Error"},                   {2147483648u, "Error", "Error"},
+      {1141722300, "07-Mar-2006", "09:05:00"}, {1, "01-Jan-1970", "00:00:01"}, {2147483647, "19-Jan-2038", "03:14:07"},
+      {1700000000, "14-Nov-2023", "22:13:20"}, {0, "Error", "Error"},          {2147483648u, "Error", "Error"},
       {4294967295u, "Error", "Error"},
   };
   for (const Case& c : cases) {
@@ -43,9 +42,17 @@ TEST_F(FormatEntryTimeTest, DateAndTimeTexts) {
 }
 
 TEST(FileTypeTextTest, TextsByType) {
-  const std::vector<std::pair<int, const char*>> cases = {
-      {1, "Regular FILE"}, {3, "Character Device FILE"}, {4, "Block Device File"}, {6, "Socket File"},
-      {7, "Symbolic File"}, {8, "Deleted FILE"}, {0, "FILE"}, {2, "FILE"}, {5, "FILE"}, {9, "FILE"}, {255, "FILE"}};
+  const std::vector<std::pair<int, const char*>> cases = {{1, "Regular FILE"},
+                                                          {3, "Character Device FILE"},
+                                                          {4, "Block Device File"},
+                                                          {6, "Socket File"},
+                                                          {7, "Symbolic File"},
+                                                          {8, "Deleted FILE"},
+                                                          {0, "FILE"},
+                                                          {2, "FILE"},
+                                                          {5, "FILE"},
+                                                          {9, "FILE"},
+                                                          {255, "FILE"}};
   for (const auto& [type, text] : cases) EXPECT_EQ(FileTypeText(static_cast<uint8_t>(type)), text) << type;
 }
 

@@ -23,12 +23,12 @@ TEST(LostInodeClassTest, ByTypeBitsFirstBlockAndDeletionTime) {
     LostInodeKind kind;
   };
   const std::vector<Case> cases = {
-      {0x41ED, 100, 0, LostInodeKind::Folder},      {0x41ED, 100, 5, LostInodeKind::Folder},
-      {0x41ED, 0, 0, LostInodeKind::None},          {0x81A4, 0, 0, LostInodeKind::LiveFile},
-      {0x81A4, 9, 5, LostInodeKind::DeletedFile},   {0xA1FF, 0, 0, LostInodeKind::LiveFile},
-      {0x2180, 0, 0, LostInodeKind::LiveFile},      {0x6180, 0, 0, LostInodeKind::LiveFile},
-      {0x1180, 0, 0, LostInodeKind::LiveFile},      {0xC1ED, 0, 0, LostInodeKind::LiveFile},
-      {0x0000, 0, 0, LostInodeKind::None},          {0x0000, 0, 7, LostInodeKind::None},
+      {0x41ED, 100, 0, LostInodeKind::Folder},    {0x41ED, 100, 5, LostInodeKind::Folder},
+      {0x41ED, 0, 0, LostInodeKind::None},        {0x81A4, 0, 0, LostInodeKind::LiveFile},
+      {0x81A4, 9, 5, LostInodeKind::DeletedFile}, {0xA1FF, 0, 0, LostInodeKind::LiveFile},
+      {0x2180, 0, 0, LostInodeKind::LiveFile},    {0x6180, 0, 0, LostInodeKind::LiveFile},
+      {0x1180, 0, 0, LostInodeKind::LiveFile},    {0xC1ED, 0, 0, LostInodeKind::LiveFile},
+      {0x0000, 0, 0, LostInodeKind::None},        {0x0000, 0, 7, LostInodeKind::None},
   };
   for (const Case& c : cases) EXPECT_EQ(ClassifyLostInode(c.mode, c.firstBlock, c.dtime), c.kind) << c.mode;
 }
@@ -145,11 +145,11 @@ TEST_F(LostSearchTest, DeletedFilesLostFoldersAndRelinkedNames) {
   EXPECT_EQ(observer_.statuses[scanned - 1], "Inode Number " + std::to_string(scanned));
   EXPECT_EQ(observer_.statuses[scanned], "Analyzing Data ( Phase 1/2 ) ....");
   EXPECT_EQ(observer_.statuses[scanned + 1], "Analyzing Data ( Phase 1/2 )....");
-  EXPECT_EQ(observer_.events, (std::vector<std::string>{"ChangeStep -1", "ShowPage 5", "EnableFolderTree",
-                                                        "ShowPage 6", "ChangeStep 1", "FileListFilled"}));
+  EXPECT_EQ(observer_.events, (std::vector<std::string>{"ChangeStep -1", "ShowPage 5", "EnableFolderTree", "ShowPage 6",
+                                                        "ChangeStep 1", "FileListFilled"}));
   EXPECT_FALSE(stop_.load());
-  EXPECT_EQ(observer_.log, (std::vector<std::string>{"\r\n", "No of Folders Found : ", "4", "\r\n",
-                                                     "No of Files Found : ", "6"}));
+  EXPECT_EQ(observer_.log,
+            (std::vector<std::string>{"\r\n", "No of Folders Found : ", "4", "\r\n", "No of Files Found : ", "6"}));
   // The tree shows the lost folder with its contents and the deleted-files folder at the root.
   const FolderTreeModel& tree = workspace_.folderTree;
   EXPECT_EQ(tree.Children(tree.topItem()).size(), 3u);

@@ -149,8 +149,8 @@ TEST_F(QuickAnalysisTest, WalksBreadthFirstAndReportsCountsPagesAndClosingMessag
                              [&](const std::string& x, const std::string& y) { return depth(x) < depth(y); }));
   EXPECT_EQ(folderPaths.size(), 7u);
 
-  EXPECT_EQ(observer_.log, (std::vector<std::string>{"\r\n", "No of Folders Found : ", "7", "\r\n",
-                                                     "No of Files Found : ", "3"}));
+  EXPECT_EQ(observer_.log,
+            (std::vector<std::string>{"\r\n", "No of Folders Found : ", "7", "\r\n", "No of Files Found : ", "3"}));
   EXPECT_EQ(observer_.events,
             (std::vector<std::string>{"ShowProgressDisplay", "ShowPage 5", "EnableFolderTree", "ShowPage 6",
                                       "ChangeStep 1", "FileListFilled", std::string("Message ") + kClosingMessage}));

@@ -21,11 +21,11 @@ using testing::RecordingObserver;
 // A superblock sector of a 1 KiB-block, revision-1 volume with 256-byte inodes.
 std::array<uint8_t, kSectorSize> GoodSuperblock() {
   std::array<uint8_t, kSectorSize> s{};
-  storeLe32(s, 0, 4096);    // inodes
-  storeLe32(s, 4, 16384);   // blocks
-  storeLe32(s, 24, 0);      // 1 KiB
-  storeLe32(s, 32, 8192);   // blocks per group
-  storeLe32(s, 40, 2048);   // inodes per group
+  storeLe32(s, 0, 4096);   // inodes
+  storeLe32(s, 4, 16384);  // blocks
+  storeLe32(s, 24, 0);     // 1 KiB
+  storeLe32(s, 32, 8192);  // blocks per group
+  storeLe32(s, 40, 2048);  // inodes per group
   storeLe16(s, 56, 0xEF53);
   storeLe32(s, 76, 1);
   storeLe16(s, 88, 256);
@@ -73,8 +73,7 @@ TEST(SuperblockTest, RejectsWithTheFirstFailingCheck) {
       {"no inodes per group", [](auto& s) { storeLe32(s, 40, 0); }, SuperblockCheck::ZeroPerGroup},
       {"more inodes per group than inodes", [](auto& s) { storeLe32(s, 40, 4097); },
        SuperblockCheck::InodesPerGroupExceedsCount},
-      {"one group shorter than its nominal size", [](auto& s) { storeLe32(s, 4, 4000); },
-       SuperblockCheck::Accepted},
+      {"one group shorter than its nominal size", [](auto& s) { storeLe32(s, 4, 4000); }, SuperblockCheck::Accepted},
       {"group beyond one bitmap", [](auto& s) { storeLe32(s, 32, 8193); }, SuperblockCheck::BlocksPerGroupTooLarge},
       {"inode size not a power of two", [](auto& s) { storeLe16(s, 88, 192); }, SuperblockCheck::BadInodeSize},
       {"inode size above the block size", [](auto& s) { storeLe16(s, 88, 2048); }, SuperblockCheck::BadInodeSize},
@@ -86,7 +85,9 @@ TEST(SuperblockTest, RejectsWithTheFirstFailingCheck) {
     OpenVolume volume;
     volume.layout.superblockSector = 5;
     EXPECT_EQ(CheckSuperblock(9, sector, volume), d.expected) << d.what;
-    if (d.expected != SuperblockCheck::Accepted) EXPECT_EQ(volume.layout.superblockSector, 5u) << d.what;
+    if (d.expected != SuperblockCheck::Accepted) {
+      EXPECT_EQ(volume.layout.superblockSector, 5u) << d.what;
+    }
   }
   OpenVolume volume;
   auto rev0 = GoodSuperblock();
@@ -131,9 +132,7 @@ class VolumeOpenTest : public ::testing::Test {
     return std::vector<uint8_t>(all.begin() + kPartitionStart * 512 + offset,
                                 all.begin() + kPartitionStart * 512 + offset + count);
   }
-  OpenResult Open() {
-    return OpenExt2Volume(volume_, 0, kPartitionStart, testing::PartitionSectors(fs_), observer_);
-  }
+  OpenResult Open() { return OpenExt2Volume(volume_, 0, kPartitionStart, testing::PartitionSectors(fs_), observer_); }
 
   sm::testing::TestEnvironment env_;
   std::string fs_;
@@ -163,9 +162,9 @@ TEST_F(VolumeOpenTest, NoSuperblockAnywhereShowsTheMessage) {
   ASSERT_EQ(observer_.messages.size(), 1u);
   EXPECT_EQ(observer_.messages[0].text, "No valid superblock found");
   EXPECT_EQ(observer_.messages[0].caption, kAppTitle);
-  EXPECT_EQ(observer_.statuses.back(),
-            "Searching Critical Information " + std::to_string((testing::PartitionSectors(fs_) - 1) / 8 * 8) + "/" +
-                std::to_string(testing::PartitionSectors(fs_)));
+  EXPECT_EQ(observer_.statuses.back(), "Searching Critical Information " +
+                                           std::to_string((testing::PartitionSectors(fs_) - 1) / 8 * 8) + "/" +
+                                           std::to_string(testing::PartitionSectors(fs_)));
 }
 
 TEST_F(VolumeOpenTest, DamagedDescriptorTablesFallBackToTheFirstCopyThatPasses) {
