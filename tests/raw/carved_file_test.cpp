@@ -46,7 +46,10 @@ class CarvedFileTest : public ::testing::Test {
   sm::testing::TestEnvironment env;
   NumberedDisk disk{env, 12000};
   std::string out = env.File("out");
-  void SetUp() override { std::filesystem::create_directory(out); }
+  void SetUp() override {
+    std::filesystem::create_directory(out);
+    StoreBadSectorAnswer(BadSectorAnswer::Retry);  // the answer is process-wide
+  }
 };
 
 TEST_F(CarvedFileTest, RefineOleTypeReadsTheDocumentsStartAndRefusesNonsense) {

@@ -18,7 +18,10 @@ class RawScanTest : public ::testing::Test {
  protected:
   sm::testing::TestEnvironment env;
   std::string out = env.File("out");
-  void SetUp() override { std::filesystem::create_directory(out); }
+  void SetUp() override {
+    std::filesystem::create_directory(out);
+    StoreBadSectorAnswer(BadSectorAnswer::Retry);  // the answer is process-wide
+  }
   RawScanSettings Settings(uint64_t start, uint64_t end, std::array<bool, 4> selected) {
     RawScanSettings s;
     s.startSector = start;
