@@ -44,9 +44,9 @@ bool MakeDisk(const std::string& dir, const std::string& image) {
   const std::string mkfs = "PATH=/usr/sbin:/sbin:$PATH E2FSPROGS_FAKE_TIME=1167854940 mke2fs -q -F -O none,filetype,sparse_super ";
   const std::string place = "dd status=none conv=notrunc bs=512 of=" + image;
   return Shell("dd status=none if=/dev/urandom of=" + image + " bs=1M count=2048") == 0 &&
-         Shell(mkfs + "-t ext2 -b 1024 -U 11111111-1111-4111-8111-111111111111 " + dir + "/a.img 32768") == 0 &&
-         Shell(mkfs + "-t ext3 -b 4096 -U 22222222-2222-4222-8222-222222222222 " + dir + "/b.img 40960") == 0 &&
-         Shell(mkfs + "-t ext2 -b 4096 -U 33333333-3333-4333-8333-333333333333 " + dir + "/c.img 65536") == 0 &&
+         Shell(mkfs + "-t ext2 -b 1024 -U 11111111-1111-4111-8111-111111111111 " + dir + "/a.img 32768 > /dev/null") == 0 &&
+         Shell(mkfs + "-t ext3 -b 4096 -U 22222222-2222-4222-8222-222222222222 " + dir + "/b.img 40960 > /dev/null") == 0 &&
+         Shell(mkfs + "-t ext2 -b 4096 -U 33333333-3333-4333-8333-333333333333 " + dir + "/c.img 65536 > /dev/null") == 0 &&
          Shell(place + " if=" + dir + "/a.img seek=2048") == 0 &&
          Shell(place + " if=/dev/zero seek=2050 count=2") == 0 &&  // the primary superblock of a.img
          Shell(place + " if=" + dir + "/b.img seek=1048576") == 0 &&
@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
   std::string image = argc > 1 ? argv[1] : dir + "/disk.img";
   if (argc <= 1) {
     std::printf("making a 2 GiB disk in %s ...\n", dir.c_str());
+    std::fflush(stdout);
     if (!MakeDisk(dir, image)) {
       std::fprintf(stderr, "cannot make the disk (dd and mke2fs are needed)\n");
       return 1;
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     std::printf("  start %u  sectors %u\n", sm::partitionList.records[i].startSector,
                 sm::partitionList.records[i].sectorCount);
 
+  std::fflush(stdout);
   if (Shell("PATH=/usr/sbin:/sbin:$PATH command -v gpart > /dev/null") == 0) {
     // gpart scans every sector (-n s), goes on after the first hits (-f) and takes no geometry from the device.
     const std::string log = dir + "/gpart.txt";
@@ -95,6 +97,7 @@ int main(int argc, char** argv) {
     const double gpartSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("gpart -g -f -n s          %7.3f s  %8.0f MiB/s (one run)\n", gpartSeconds, mib / gpartSeconds);
     std::printf("gpart found:\n");
+    std::fflush(stdout);
     Shell("grep -E 'Possible partition|type:|size:' " + log + " | sed 's/^/  /'");
   } else {
     std::printf("gpart is not installed: no comparison\n");
