@@ -7,8 +7,13 @@ namespace sm::cli {
 
 std::optional<std::string> CommandOptions::Value(const std::string& name) const {
   auto it = values_.find(name);
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  if (it == values_.end() || it->second.empty()) return std::nullopt;
+  return it->second.back();
+}
+
+std::vector<std::string> CommandOptions::Values(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>{} : it->second;
 }
 
 uint64_t ParseUnsignedOption(const std::string& name, const std::string& text) {

@@ -30,11 +30,13 @@ struct OptionSpec {
 class CommandOptions {
  public:
   bool Has(const std::string& name) const { return values_.count(name) > 0; }
+  // The value given last (a repeated option keeps every value; Values gives them in order).
   std::optional<std::string> Value(const std::string& name) const;
-  void Set(const std::string& name, const std::string& value) { values_[name] = value; }
+  std::vector<std::string> Values(const std::string& name) const;
+  void Set(const std::string& name, const std::string& value) { values_[name].push_back(value); }
 
  private:
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
 };
 
 // Thrown for bad usage (exit status 2); the message is printed after "salvagemeister-cli: ".

@@ -7,6 +7,7 @@ extern const Command kDisksCommand;
 extern const Command kPartitionsCommand;
 extern const Command kRegisterInstallCommand;
 extern const Command kLsCommand;
+extern const Command kRecoverCommand;
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
@@ -14,6 +15,7 @@ const std::vector<Command>& AllCommands() {
       kPartitionsCommand,
       kRegisterInstallCommand,
       kLsCommand,
+      kRecoverCommand,
   };
   return commands;
 }

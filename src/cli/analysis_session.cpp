@@ -1,0 +1,47 @@
+// analysis_session.cpp --- choosing the partition, analysing it, and the optional lost-data search.
+#include "cli/analysis_session.h"
+
+#include "disk/stop_flag.h"
+#include "ext2/lost_search.h"
+#include "ext2/quick_analysis.h"
+#include "partition/partition_table_walk.h"
+
+namespace sm::cli {
+
+void CliAnalysisProgress::SetStatus(const std::string& text) {
+  status_ = text;
+  progress_.Update(status_, percent_);
+}
+
+MessageResult CliAnalysisProgress::ShowMessage(const MessageRequest& request) {
+  if (request.icon != MessageIcon::Information) failure = request.text;
+  return MessageResult::Ok;
+}
+
+std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& context, const std::string& command,
+                                                      const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis) {
+  const auto partitionText = context.options.Value("partition");
+  if (!partitionText) throw UsageError{command + " needs --partition I"};
+  const uint64_t index = ParseUnsignedOption("partition", *partitionText);
+  RequireReadableDisk(context.global.diskNumber);
+  WalkPartitionTables(context.global.diskNumber, nullptr);
+  if (index >= partitionList.partitionCount) {
+    throw CommandError{"no partition " + std::to_string(index) + " (the tables list " +
+                       std::to_string(partitionList.partitionCount) + ")"};
+  }
+  const PartitionInfo& partition = partitionList.records[index];
+
+  auto workspace = std::make_unique<ext2::Ext2Workspace>();
+  if (beforeAnalysis) beforeAnalysis(*workspace);
+  CliAnalysisProgress observer(context.global.quiet);
+  const ext2::OpenResult opened = ext2::RunQuickAnalysis(*workspace, context.global.diskNumber, partition.startSector,
+                                                         partition.sectorCount, stopRequested, observer);
+  if (opened == ext2::OpenResult::Opened && context.options.Has("lost")) {
+    ext2::RunLostDataSearch(*workspace, stopRequested, observer);
+  }
+  observer.Finish();
+  if (opened != ext2::OpenResult::Opened) throw CommandError{observer.failure};
+  return workspace;
+}
+
+}  // namespace sm::cli

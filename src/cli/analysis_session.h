@@ -1,0 +1,39 @@
+// analysis_session.h --- the analysis of one partition of the tables, as the commands that read files share it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/progress_line.h"
+#include "ext2/analysis_observer.h"
+#include "ext2/ext2_workspace.h"
+
+namespace sm::cli {
+
+// Progress goes to the terminal line; failures are kept to end the command with; the informational closing
+// message of the analysis is not a result and is not printed.
+class CliAnalysisProgress : public ext2::AnalysisObserver {
+ public:
+  explicit CliAnalysisProgress(bool quiet) : progress_(quiet) {}
+  void SetStatus(const std::string& text) override;
+  void SetProgress(int percent) override { percent_ = percent; }
+  MessageResult ShowMessage(const MessageRequest& request) override;
+  void Finish() { progress_.Finish(); }
+
+  std::string failure;
+
+ private:
+  ProgressLine progress_;
+  std::string status_;
+  int percent_ = 0;
+};
+
+// Walks the partition tables of the command's disk, analyses partition `--partition I` and, with `--lost`, runs
+// the lost-data search. `beforeAnalysis` may prepare the workspace (the folder tree's view) first. Throws
+// UsageError or CommandError.
+std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& context, const std::string& command,
+                                                      const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis = {});
+
+}  // namespace sm::cli

@@ -1,0 +1,314 @@
+// End-to-end tests of salvagemeister-cli recover: what it writes is compared byte for byte with the source tree.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+
+namespace sm {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunCommand;
+
+constexpr uint32_t kStart = 2048;
+
+std::string Cli() { return testing::BuildDir() + "/src/cli/salvagemeister-cli"; }
+
+std::string Content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes `bytes` at `offset` of a file, making it (and its holes) as needed.
+void WriteAt(const std::string& path, uint64_t offset, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  if (!f) f.open(path, std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void SetMtime(const std::string& path, time_t mtime) {
+  const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// The file names recover writes: reserved characters of file names become '_', folder names stay.
+std::string RecoveredName(const std::string& relative) {
+  fs::path p(relative);
+  std::string file = p.filename().string();
+  for (char& c : file)
+    if (std::string(":*?\"<>|\\").find(c) != std::string::npos) c = '_';
+  return (p.parent_path() / file).string();
+}
+
+// Every regular file below `root` by relative path.
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    if (item.is_regular_file()) files[fs::relative(item.path(), root).string()] = Content(item.path().string());
+  return files;
+}
+
+class CliRecoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TZ", "UTC", 1);
+    src_ = env_.File("src");
+    fs::create_directories(src_);
+    out_ = env_.File("out");
+  }
+
+  // Makes the file system from src_, puts it in partition 0 of a disk image and makes that disk 0.
+  void MakeDisk(uint32_t blockSize = 4096, uint64_t sizeBytes = 24 << 20, std::vector<std::string> debugfs = {}) {
+    fsImage_ = env_.File("fs.img");
+    testing::ExtFsOptions options;
+    options.blockSize = blockSize;
+    options.sizeBytes = sizeBytes;
+    options.sourceDir = src_;
+    testing::MakeExtFileSystem(fsImage_, options);
+    if (!debugfs.empty()) testing::RunDebugfs(fsImage_, debugfs);
+    PutOnDisk();
+  }
+
+  void PutOnDisk() {
+    disk_ = env_.File("disk.img");
+    const uint64_t fsSize = fs::file_size(fsImage_);
+    testing::CreateSparseImage(disk_, kStart * 512ull + fsSize);
+    testing::WriteTableSector(disk_, 0, {{0x83, kStart, static_cast<uint32_t>(fsSize / 512)}});
+    testing::CopyIntoImage(disk_, kStart, fsImage_);
+  }
+
+  int Recover(const std::string& extra, std::string* output = nullptr) {
+    std::string text;
+    const int status = RunCommand("TZ=UTC " + Cli() + " --disk " + disk_ + " recover --partition 0 --to " + out_ +
+                                      " " + extra + " </dev/null 2>&1",
+                                  &text);
+    if (output) *output = text;
+    return status;
+  }
+
+  std::map<std::string, std::string> ExpectedFiles() {
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, content] : FilesBelow(src_)) expected[RecoveredName(path)] = content;
+    return expected;
+  }
+
+  // Compares contents without printing megabytes when they differ.
+  void ExpectSameFiles(const std::map<std::string, std::string>& actual,
+                       const std::map<std::string, std::string>& expected) {
+    for (const auto& [path, content] : expected) {
+      auto it = actual.find(path);
+      if (it == actual.end()) {
+        ADD_FAILURE() << "missing " << path;
+        continue;
+      }
+      EXPECT_TRUE(it->second == content) << path << ": " << it->second.size() << " bytes, expected "
+                                         << content.size();
+    }
+    for (const auto& [path, content] : actual)
+      EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
+  }
+
+  testing::TestEnvironment env_;
+  std::string src_, out_, fsImage_, disk_;
+};
+
+TEST_F(CliRecoverTest, EverythingComesBackByteForByteWithItsTimes) {
+  testing::WritePatternFile(src_ + "/sizes/one_block", 4096, 1);
+  testing::WritePatternFile(src_ + "/sizes/block_plus_one", 4097, 2);
+  testing::WritePatternFile(src_ + "/sizes/five_thousand", 5000, 3);
+  testing::WriteTreeFile(src_, "sizes/empty", "");
+  testing::WriteTreeFile(src_, "root file.txt", "lies directly in the root");
+  // Holes among the direct blocks, and a double-indirect range whose middle indirect block is all hole.
+  WriteAt(src_ + "/sparse/direct_holes", 0, std::string(100, 'a'));
+  WriteAt(src_ + "/sparse/direct_holes", 5 * 4096 + 7, std::string(4096, 'b'));
+  WriteAt(src_ + "/sparse/direct_holes", 11 * 4096, "end");
+  const uint64_t doubleStart = (12 + 1024) * 4096ull;
+  WriteAt(src_ + "/sparse/double_holes", 0, "head");
+  WriteAt(src_ + "/sparse/double_holes", doubleStart + 3 * 4096, std::string(9000, 'c'));
+  WriteAt(src_ + "/sparse/double_holes", doubleStart + 2 * 1024 * 4096ull + 17, std::string(5000, 'd'));
+  WriteAt(src_ + "/sparse/trailing_hole", 0, "x");
+  fs::resize_file(src_ + "/sparse/trailing_hole", 3 * 4096 + 10);
+  testing::WritePatternFile(src_ + "/big/two_megabytes", 2 * 1048576 + 333, 4);
+  testing::WriteTreeFile(src_, "names/a:b*c?d\"e<f>g|h\\i.txt", "reserved characters");
+  testing::WriteTreeFile(src_, "names/fol:der/inner.txt", "folder names stay as they are");
+  SetMtime(src_ + "/sizes/five_thousand", 1136073600);
+  MakeDisk();
+
+  std::string output;
+  ASSERT_EQ(Recover("", &output), 0) << output;
+  ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
+  EXPECT_NE(output.find("Files written: 11  Skipped by filters: 0  Not replaced: 0  Failed: 0"), std::string::npos)
+      << output;
+  struct stat st {};
+  ASSERT_EQ(::stat((out_ + "/sizes/five_thousand").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1136073600);
+  EXPECT_TRUE(fs::is_directory(out_ + "/lost+found"));
+}
+
+TEST_F(CliRecoverTest, OneKilobyteBlocksReachTheTripleIndirectBlock) {
+  // 12 + 256 + 65536 blocks are mapped below the triple-indirect block: the tail lies beyond them.
+  const uint64_t tripleStart = (12 + 256 + 65536) * 1024ull;
+  WriteAt(src_ + "/deep/triple", 0, "start");
+  WriteAt(src_ + "/deep/triple", tripleStart + 4000, std::string(3000, 't'));
+  testing::WritePatternFile(src_ + "/deep/double", 300 * 1024 + 5, 9);
+  MakeDisk(1024, 16 << 20);
+  std::string output;
+  ASSERT_EQ(Recover("--path /deep", &output), 0) << output;
+  ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
+}
+
+TEST_F(CliRecoverTest, DeletedFilesComeBackFromTheLostDataSearch) {
+  testing::WritePatternFile(src_ + "/keep/alive.bin", 20000, 5);
+  testing::WritePatternFile(src_ + "/gone/deleted.bin", 30000, 6);
+  testing::WritePatternFile(src_ + "/gone/deleted_too.bin", 7000, 7);
+  const std::string deleted = Content(src_ + "/gone/deleted.bin");
+  const std::string deletedToo = Content(src_ + "/gone/deleted_too.bin");
+  MakeDisk(1024, 8 << 20, {"rm /gone/deleted.bin", "rm /gone/deleted_too.bin"});
+
+  std::string output;
+  ASSERT_EQ(Recover("--lost --deleted only", &output), 0) << output;
+  std::multiset<std::string> contents;
+  for (const auto& [path, content] : FilesBelow(out_)) {
+    EXPECT_TRUE(path.starts_with("Deleted File(s)/Inode")) << path;
+    contents.insert(content);
+  }
+  EXPECT_EQ(contents.size(), 2u);
+  EXPECT_TRUE(contents.count(deleted) == 1 && contents.count(deletedToo) == 1);
+  EXPECT_NE(output.find("Files written: 2  Skipped by filters: 1"), std::string::npos) << output;
+
+  fs::remove_all(out_);
+  ASSERT_EQ(Recover("--lost --deleted exclude", &output), 0) << output;
+  ExpectSameFiles(FilesBelow(out_), {{"keep/alive.bin", Content(src_ + "/keep/alive.bin")}});
+}
+
+TEST_F(CliRecoverTest, FiltersSelectByExtensionDateAndFolder) {
+  const std::map<std::string, time_t> files = {
+      {"docs/REPORT.DOC", 1104537600},  // 2005-01-01 00:00 UTC: the first moment of the After day
+      {"docs/notes.txt", 1136073599},   // 2005-12-31 23:59:59: the last moment of the Before day
+      {"docs/Makefile", 1120000000},    // 2005, but no dot: compared as a whole
+      {"docs/CORE", 1120000000},        // no dot, equals an extension
+      {"old/letter.doc", 1104537599},   // 2004-12-31 23:59:59
+      {"new/sheet.xls", 1136073600},    // 2006-01-01 00:00
+      {"top.doc", 1120000000},
+  };
+  for (const auto& [path, mtime] : files) {
+    testing::WriteTreeFile(src_, path, path);
+    SetMtime(src_ + "/" + path, mtime);
+  }
+  MakeDisk(1024, 4 << 20);
+  struct Case {
+    std::string args;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"--ext doc,CORE", {"docs/REPORT.DOC", "docs/CORE", "old/letter.doc", "top.doc"}},
+      {"--after 01/01/2005 --before 31/12/2005",
+       {"docs/REPORT.DOC", "docs/notes.txt", "docs/Makefile", "docs/CORE", "top.doc"}},
+      {"--ext doc --after 01/01/2005", {"docs/REPORT.DOC", "top.doc"}},
+      {"--path /docs --path /new", {"docs/REPORT.DOC", "docs/notes.txt", "docs/Makefile", "docs/CORE", "new/sheet.xls"}},
+      {"--path /old --ext xls", {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out_);
+    std::string output;
+    ASSERT_EQ(Recover(c.args, &output), 0) << c.args << "\n" << output;
+    std::set<std::string> written;
+    for (const auto& [path, content] : FilesBelow(out_)) written.insert(path);
+    EXPECT_EQ(written, c.expected) << c.args;
+  }
+}
+
+TEST_F(CliRecoverTest, HostileNamesNeverLeadOutsideTheDestination) {
+  // Entries made with harmless names of the right lengths, then renamed in the image's directory blocks.
+  testing::WriteTreeFile(src_, "PQPQ/inside.txt", "in a folder whose name holds a slash");
+  testing::WriteTreeFile(src_, "ZZZZZZ/deeper.txt", "in a folder named ../up");
+  testing::WriteTreeFile(src_, "XXXXXXXXXXXX", "a file named ../../escape");
+  testing::WriteTreeFile(src_, "QQ", "a file named ..");
+  testing::WriteTreeFile(src_, "W", "a file named .");
+  MakeDisk(1024, 4 << 20);
+  std::string image = Content(fsImage_);
+  auto rename = [&](const std::string& from, const std::string& to) {
+    // The name follows the 8-byte entry header; the name length byte sits 2 bytes before it. A one-letter name is
+    // searched for with its length and type bytes.
+    const size_t at = image.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    if (from[0] != '\x01') ASSERT_EQ(static_cast<uint8_t>(image[at - 2]), from.size());
+    image.replace(at, from.size(), to);
+  };
+  rename("PQPQ", "p/q/");
+  rename("ZZZZZZ", "../up/");
+  rename("XXXXXXXXXXXX", "../../escape");
+  rename("QQ", "..");
+  rename(std::string("\x01\x01W", 3), std::string("\x01\x01.", 3));
+  std::ofstream(fsImage_, std::ios::binary) << image;
+  PutOnDisk();
+
+  const std::string sandbox = env_.File("sandbox");
+  out_ = sandbox + "/out";
+  fs::create_directories(out_);
+  std::string output;
+  ASSERT_EQ(Recover("", &output), 0) << output;
+  // Only the destination folder exists in the sandbox, and the escape target above it was never made.
+  std::vector<std::string> inSandbox;
+  for (const auto& item : fs::directory_iterator(sandbox)) inSandbox.push_back(item.path().filename().string());
+  EXPECT_EQ(inSandbox, std::vector<std::string>{"out"});
+  EXPECT_FALSE(fs::exists(env_.File("escape")));
+  ExpectSameFiles(FilesBelow(out_), {{"p_q_/inside.txt", "in a folder whose name holds a slash"},
+                                     {".._up_/deeper.txt", "in a folder named ../up"},
+                                     {".._.._escape", "a file named ../../escape"},
+                                     {"__", "a file named .."},
+                                     {"_", "a file named ."}});
+}
+
+TEST_F(CliRecoverTest, ExistingFilesFailuresAndUsage) {
+  testing::WriteTreeFile(src_, "a.txt", "new a");
+  testing::WriteTreeFile(src_, "b.txt", "new b");
+  MakeDisk(1024, 4 << 20);
+  testing::WriteTreeFile(out_, "a.txt", "old a");
+  fs::create_directories(out_ + "/b.txt");  // a folder where a file must go: it cannot be written
+
+  std::string output;
+  EXPECT_EQ(Recover("", &output), 0) << "unattended, existing files are kept\n" << output;
+  EXPECT_NE(output.find("Files written: 0  Skipped by filters: 0  Not replaced: 2  Failed: 0"), std::string::npos)
+      << output;
+  EXPECT_EQ(Content(out_ + "/a.txt"), "old a");
+
+  EXPECT_EQ(Recover("--replace yes", &output), 1) << output;
+  EXPECT_NE(output.find("Files written: 1  Skipped by filters: 0  Not replaced: 0  Failed: 1"), std::string::npos)
+      << output;
+  EXPECT_EQ(Content(out_ + "/a.txt"), "new a");
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"--ext jpeg2", 2, "Extension should not exceed more than 4 characters"},
+      {"--ext .doc", 2, "Do not include \".\" (DOT) in extension."},
+      {"--after 32/01/2005", 2, "--after needs a date DD/MM/YYYY"},
+      {"--replace maybe", 2, "--replace must be ask, yes or no"},
+      {"--path /nowhere", 1, "no folder /nowhere"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Recover(c.args, &output), c.status) << c.args << "\n" << output;
+    EXPECT_NE(output.find(c.text), std::string::npos) << c.args << "\n" << output;
+  }
+  testing::WriteTreeFile(env_.root(), "plain", "a file");
+  out_ = env_.File("plain/sub");
+  EXPECT_EQ(Recover("", &output), 1);
+  EXPECT_NE(output.find("Inavalid Path"), std::string::npos) << output;
+}
+
+}  // namespace
+}  // namespace sm
