@@ -7,4 +7,19 @@ build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSM_SANITIZE=ON >/dev/null
 ninja -C "$build" -j2
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
+# The fuzz targets: clang builds them in a tree of their own; each runs a fixed number of inputs from a fixed seed.
+# New inputs go to a temporary folder, so the checked-in seeds never change.
+fuzz_build=build/fuzz
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+  -DSM_BUILD_TESTS=OFF >/dev/null
+ninja -C "$fuzz_build" -j2 state_loader_fuzz
+fuzz_corpus=$(mktemp -d)
+if ! "$fuzz_build/fuzz/state_loader_fuzz" -runs=200000 -seed=1 -max_len=4096 -artifact_prefix="$fuzz_build/" \
+  "$fuzz_corpus" fuzz/corpus/state_loader >"$fuzz_build/state_loader_fuzz.log" 2>&1; then
+  cat "$fuzz_build/state_loader_fuzz.log"
+  rm -rf "$fuzz_corpus"
+  exit 1
+fi
+rm -rf "$fuzz_corpus"
+echo "state_loader_fuzz: 200000 runs, no crash, leak or out-of-bounds access"
 exec ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
