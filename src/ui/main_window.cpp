@@ -33,7 +33,26 @@ using namespace sm::wizard;
 
 // --- worker reports -------------------------------------------------------------------------------------------
 
+bool ProgressThrottle::Due() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(50)) return false;
+  last_ = now;
+  return true;
+}
+
+void QueuedAnalysisObserver::Flush() {
+  if (!throttle_.status && throttle_.progress.empty()) return;
+  RunOnGuiThread([&] {
+    if (throttle_.status) wizard_.SetStatus(*throttle_.status);
+    for (const auto& [control, percent] : throttle_.progress) wizard_.SetProgress(percent);
+    window_.RefreshControls();
+  });
+  throttle_.status.reset();
+  throttle_.progress.clear();
+}
+
 void QueuedAnalysisObserver::Deliver(const std::function<void()>& call, bool fullRefresh) {
+  Flush();
   RunOnGuiThread([&] {
     call();
     if (fullRefresh)
@@ -44,14 +63,61 @@ void QueuedAnalysisObserver::Deliver(const std::function<void()>& call, bool ful
 }
 
 void QueuedAnalysisObserver::ShowProgressDisplay() { Deliver([&] { wizard_.ShowProgressDisplay(); }, false); }
-void QueuedAnalysisObserver::SetStatus(const std::string& text) { Deliver([&] { wizard_.SetStatus(text); }, false); }
-void QueuedAnalysisObserver::SetProgress(int percent) { Deliver([&] { wizard_.SetProgress(percent); }, false); }
+void QueuedAnalysisObserver::SetStatus(const std::string& text) {
+  throttle_.status = text;
+  if (throttle_.Due()) Flush();
+}
+void QueuedAnalysisObserver::SetProgress(int percent) {
+  throttle_.progress[0] = percent;
+  if (throttle_.Due()) Flush();
+}
 void QueuedAnalysisObserver::ShowPage(int page) { Deliver([&] { wizard_.ShowPage(page); }, false); }
 void QueuedAnalysisObserver::ChangeStep(int delta) { Deliver([&] { wizard_.ChangeStep(delta); }, false); }
 // The worker has finished the folder tree when it says so; only then may the GUI read it.
 void QueuedAnalysisObserver::EnableFolderTree() { Deliver([&] { wizard_.EnableFolderTree(); }, true); }
 void QueuedAnalysisObserver::FileListFilled() { Deliver([&] { wizard_.FileListFilled(); }, true); }
 void QueuedAnalysisObserver::AppendLog(const std::string& text) { reports::AppendToLog(text); }
+
+void QueuedSearchObserver::Flush() {
+  if (texts_.empty() && throttle_.progress.empty()) return;
+  RunOnGuiThread([&] {
+    for (const auto& [control, text] : texts_) wizard_.SetText(control, text);
+    for (const auto& [control, percent] : throttle_.progress) wizard_.SetProgress(control, percent);
+    window_.RefreshControls();
+  });
+  texts_.clear();
+  throttle_.progress.clear();
+}
+
+void QueuedSearchObserver::Deliver(const std::function<void()>& call, bool fullRefresh) {
+  Flush();
+  RunOnGuiThread([&] {
+    call();
+    if (fullRefresh)
+      window_.Refresh();
+    else
+      window_.RefreshControls();
+  });
+}
+
+TreeItemHandle QueuedSearchObserver::AddPartitionNode(const std::string& label) {
+  TreeItemHandle item = kNoTreeItem;
+  Deliver([&] { item = wizard_.AddPartitionNode(label); }, true);
+  return item;
+}
+void QueuedSearchObserver::DeletePartitionNode(TreeItemHandle node) {
+  Deliver([&] { wizard_.DeletePartitionNode(node); }, true);
+}
+void QueuedSearchObserver::SetText(int control, const std::string& text) {
+  texts_[control] = text;
+  if (throttle_.Due()) Flush();
+}
+void QueuedSearchObserver::SetProgress(int control, int percent) {
+  throttle_.progress[control] = percent;
+  if (throttle_.Due()) Flush();
+}
+void QueuedSearchObserver::ShowPage(int page) { Deliver([&] { wizard_.ShowPage(page); }, true); }
+void QueuedSearchObserver::SetStep(int step) { Deliver([&] { wizard_.SetStep(step); }, false); }
 
 void HoverModeRadio::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
@@ -470,6 +536,11 @@ void MainWizardDialog::closeEvent(QCloseEvent* event) {
 ext2::AnalysisObserver& MainWizardDialog::WorkerReports(ext2::AnalysisObserver& wizard) {
   queuedObserver_ = std::make_unique<QueuedAnalysisObserver>(*this, wizard);
   return *queuedObserver_;
+}
+
+PartitionSearchObserver& MainWizardDialog::SearchReports(PartitionSearchObserver& wizard) {
+  queuedSearchObserver_ = std::make_unique<QueuedSearchObserver>(*this, wizard);
+  return *queuedSearchObserver_;
 }
 
 void MainWizardDialog::StartWorker(std::function<void()> body) {

@@ -11,7 +11,10 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <optional>
 
 #include "ui/gui_prompter.h"
 #include "ui/wizard_tree_widget.h"
@@ -21,6 +24,18 @@
 namespace sm::ui {
 
 class MainWizardDialog;
+
+// Status texts and progress values can come thousands of times a second; the window needs a few a second. The
+// latest of each is kept and delivered at most every 50 ms, and always before any other report, so what the user
+// finally sees is the same.
+class ProgressThrottle {
+ public:
+  bool Due();
+  std::optional<std::string> status;
+  std::map<int, int> progress;  // by control
+ private:
+  std::chrono::steady_clock::time_point last_{};
+};
 
 // Delivers a worker's reports to the wizard on the GUI thread, one call at a time and in order.
 class QueuedAnalysisObserver : public ext2::AnalysisObserver {
@@ -37,8 +52,30 @@ class QueuedAnalysisObserver : public ext2::AnalysisObserver {
 
  private:
   void Deliver(const std::function<void()>& call, bool fullRefresh);
+  void Flush();
   MainWizardDialog& window_;
   ext2::AnalysisObserver& wizard_;
+  ProgressThrottle throttle_;
+};
+
+// The same for the partition searches.
+class QueuedSearchObserver : public PartitionSearchObserver {
+ public:
+  QueuedSearchObserver(MainWizardDialog& window, PartitionSearchObserver& wizard) : window_(window), wizard_(wizard) {}
+  TreeItemHandle AddPartitionNode(const std::string& label) override;
+  void DeletePartitionNode(TreeItemHandle node) override;
+  void SetText(int control, const std::string& text) override;
+  void SetProgress(int control, int percent) override;
+  void ShowPage(int page) override;
+  void SetStep(int step) override;
+
+ private:
+  void Deliver(const std::function<void()>& call, bool fullRefresh);
+  void Flush();
+  MainWizardDialog& window_;
+  PartitionSearchObserver& wizard_;
+  std::map<int, std::string> texts_;
+  ProgressThrottle throttle_;
 };
 
 // A mode radio: a click changes nothing, moving the pointer over it selects its mode, Space activates it.
@@ -87,6 +124,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void CloseWindow() override;
   void FocusChanged() override;
   ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
+  PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -107,6 +145,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   wizard::MainWizard wizard_{*this};
   GuiPrompter prompter_{this};
   std::unique_ptr<QueuedAnalysisObserver> queuedObserver_;
+  std::unique_ptr<QueuedSearchObserver> queuedSearchObserver_;
   QMap<int, QWidget*> controls_;
   QMap<int, QAction*> commands_;
   WizardTreeWidget* tree_ = nullptr;

@@ -382,7 +382,7 @@ void MainWizard::NextFromStep0() {
       partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
       partitionTree_->enabled = false;
       partitionTree_->shown = false;
-      // The whole-disk search is wired in by the search's own integration.
+      StartWholeDiskSearch();
       break;
     case RecoveryMode::Raw:
       ShowPage(8);
@@ -588,9 +588,45 @@ void MainWizard::OnCommand(int id) {
         Fail("Go to step 2 and then use this option");
       break;
     case kStopSearchingButton: StopSearching(); break;
+    case kSearchMoreButton:
+      if (window_.IsShown(kSearchMoreButton) && window_.IsEnabled(kSearchMoreButton)) StartSearchMore();
+      break;
     default: break;
   }
 }
+
+void MainWizard::StartWholeDiskSearch() {
+  PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
+  const size_t disk = context_.diskNumber;
+  host_.StartWorker([disk, &reports] { SearchWholeDisk(disk, reports); });
+}
+
+void MainWizard::StartSearchMore() {
+  PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
+  const size_t disk = context_.diskNumber;
+  host_.StartWorker([disk, &reports] { SearchMorePartitions(disk, reports); });
+}
+
+TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
+  return wizard_.AddPartitionNode(label);
+}
+
+void WizardSearchObserver::DeletePartitionNode(TreeItemHandle node) {
+  // The search deletes the node of every partition recorded, so the tree is left with its top item alone.
+  auto& tree = wizard_.partitionTree_;
+  if (!tree || !tree->model().Contains(node) || node == tree->topItem()) return;
+  auto replacement = std::make_unique<WizardTreeView>(0, wizard_.context_.diskNumber);
+  replacement->shown = tree->shown;
+  replacement->enabled = tree->enabled;
+  tree = std::move(replacement);
+}
+
+void WizardSearchObserver::SetText(int control, const std::string& text) { wizard_.window_.SetText(control, text); }
+void WizardSearchObserver::SetProgress(int control, int percent) {
+  wizard_.window_.Control(control).position = percent;
+}
+void WizardSearchObserver::ShowPage(int page) { wizard_.ShowPage(page); }
+void WizardSearchObserver::SetStep(int step) { wizard_.context_.step = step; }
 
 // ext2::AnalysisObserver: the analysis and the lost search report here (on the GUI thread).
 void MainWizard::ShowProgressDisplay() {

@@ -22,6 +22,23 @@
 
 namespace sm::wizard {
 
+class MainWizard;
+
+// What the partition searches show, applied to the wizard's window and partition tree.
+class WizardSearchObserver : public PartitionSearchObserver {
+ public:
+  explicit WizardSearchObserver(MainWizard& wizard) : wizard_(wizard) {}
+  TreeItemHandle AddPartitionNode(const std::string& label) override;
+  void DeletePartitionNode(TreeItemHandle node) override;
+  void SetText(int control, const std::string& text) override;
+  void SetProgress(int control, int percent) override;
+  void ShowPage(int page) override;
+  void SetStep(int step) override;
+
+ private:
+  MainWizard& wizard_;
+};
+
 inline constexpr const char* kVersionText = "Version 11.06.07";
 inline constexpr const char* kExitQuestion = "Do you want to exit from Salvagemeister?";
 inline constexpr const char* kStopQuestion = "Do you want to stop this process";
@@ -107,6 +124,9 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void SetStep(int step) override { context_.step = step; }
 
  private:
+  friend class WizardSearchObserver;
+  void StartWholeDiskSearch();
+  void StartSearchMore();
   void FillDetailsList(const DetailList& details);
   void SetPartitionRows(const PartitionInfo& partition);
   void SetFileListColumns();
@@ -124,6 +144,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   std::unique_ptr<WizardTreeView> diskTree_;
   std::unique_ptr<WizardTreeView> partitionTree_;
   std::unique_ptr<WizardTreeView> folderTree_;
+  WizardSearchObserver searchObserver_{*this};
   std::string installFolder_;
   std::string tempFolder_;
 };

@@ -6,6 +6,7 @@
 
 #include "ext2/analysis_observer.h"
 #include "ext2/entry_tree.h"
+#include "partition/partition_search.h"
 
 namespace sm::wizard {
 
@@ -28,6 +29,8 @@ class WizardHost {
   // The observer a worker reports to. The GUI gives a stand-in that delivers each call to `wizard` on the GUI
   // thread; the default hands out the wizard itself (tests run workers on the calling thread).
   virtual ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) { return wizard; }
+  // The same for the partition searches.
+  virtual PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) { return wizard; }
   // Opens a file of the file list for viewing (a temporary copy handed to the shell).
   virtual void ViewFile(const ext2::EntryNode& file) { (void)file; }
   // A save run of the checked folders (fromListRows false) or of the selected list rows (true).

@@ -1,4 +1,5 @@
 // GUI test: the quick mode walked through the real widgets under the offscreen platform, with screenshots.
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -157,6 +158,19 @@ TEST(GuiWalkTest, QuickModeToTheFileList) {
   ASSERT_GE(list->topLevelItemCount(), 1);
   EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "user");
   SaveScreenshot(&window, "step2");
+
+  // "Search Lost" rebuilds the tree from every inode, with the "Deleted File(s)" folder last.
+  auto* searchLost = window.findChild<QAction*>("command32856");
+  ASSERT_NE(searchLost, nullptr);
+  ASSERT_TRUE(searchLost->isEnabled());
+  searchLost->trigger();
+  window.WaitForWorker();
+  QTest::qWait(100);
+  EXPECT_NE(FindItem(treeWidget, "Deleted File(s)"), nullptr);
+  EXPECT_EQ(window.wizard().context().step, 2);
+  EXPECT_NE(std::find(answerer.texts.begin(), answerer.texts.end(),
+                      "This may take long time depending on the size of the disk"),
+            answerer.texts.end());
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ class MainWizardTest : public ::testing::Test {
     testing::ExtFsOptions options;
     options.sourceDir = tree;
     options.sizeBytes = 4 << 20;
+    options.blocksPerGroup = 1024;  // four groups: the whole-disk search confirms a volume by two copies
     testing::MakeExtFileSystem(env_.File("fs.img"), options);
     image_ = env_.File("disk.img");
     testing::CreateSparseImage(image_, 8 << 20);
@@ -234,6 +235,20 @@ TEST_F(MainWizardTest, CheckBoxesMarkSubtreesAndAncestors) {
   for (const auto& f : entries.FileList()) EXPECT_EQ(f.checked, 1u) << f.name;
   for (const auto& f : entries.FolderList()) EXPECT_EQ(f.checked, 1u) << f.name;
   EXPECT_EQ(model.GetCheckState(docs), CheckState::Checked);
+}
+
+TEST_F(MainWizardTest, AdvancedModeFindsThePartitionOfADiskWithoutTables) {
+  testing::WriteBytesAt(image_, 0, std::vector<uint8_t>(512, 0));
+  ChooseDiskAndMode(kAdvancedRadio);
+  EXPECT_EQ(wizard_.context().step, 1) << ::testing::PrintToString(presenter_.Texts());
+  WizardTreeView* partitions = wizard_.partitionTree();
+  ASSERT_NE(partitions, nullptr);
+  EXPECT_TRUE(partitions->shown);
+  EXPECT_TRUE(partitions->enabled);
+  EXPECT_EQ(ChildTexts(*partitions, partitions->topItem()), std::vector<std::string>{"Linux Partition 0"});
+  EXPECT_EQ(partitionList.records[0].startSector, 2048u);
+  EXPECT_EQ(wizard_.window().bannerFile, "help5.bmp");
+  EXPECT_NE(host_.log.find("Selected Mode : Advance"), std::string::npos);
 }
 
 TEST_F(MainWizardTest, RawPageShowsAndHidesItsControls) {
