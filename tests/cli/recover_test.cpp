@@ -23,8 +23,11 @@ constexpr uint32_t kStart = 2048;
 std::string Cli() { return testing::BuildDir() + "/src/cli/salvagemeister-cli"; }
 
 std::string Content(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::string data(static_cast<size_t>(std::max<std::streamoff>(in.tellg(), 0)), '\0');
+  in.seekg(0);
+  in.read(data.data(), static_cast<std::streamsize>(data.size()));
+  return data;
 }
 
 // Writes `bytes` at `offset` of a file, making it (and its holes) as needed.
