@@ -8,6 +8,8 @@ extern const Command kPartitionsCommand;
 extern const Command kRegisterInstallCommand;
 extern const Command kLsCommand;
 extern const Command kRecoverCommand;
+extern const Command kTreeCommand;
+extern const Command kCarveCommand;
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
@@ -16,6 +18,8 @@ const std::vector<Command>& AllCommands() {
       kRegisterInstallCommand,
       kLsCommand,
       kRecoverCommand,
+      kTreeCommand,
+      kCarveCommand,
   };
   return commands;
 }
