@@ -41,12 +41,16 @@ double BestOfThree(Work work) {
 
 // Makes the default disk; false when a tool failed.
 bool MakeDisk(const std::string& dir, const std::string& image) {
-  const std::string mkfs = "PATH=/usr/sbin:/sbin:$PATH E2FSPROGS_FAKE_TIME=1167854940 mke2fs -q -F -O none,filetype,sparse_super ";
+  const std::string mkfs =
+      "PATH=/usr/sbin:/sbin:$PATH E2FSPROGS_FAKE_TIME=1167854940 mke2fs -q -F -O none,filetype,sparse_super ";
   const std::string place = "dd status=none conv=notrunc bs=512 of=" + image;
   return Shell("dd status=none if=/dev/urandom of=" + image + " bs=1M count=2048") == 0 &&
-         Shell(mkfs + "-t ext2 -b 1024 -U 11111111-1111-4111-8111-111111111111 " + dir + "/a.img 32768 > /dev/null") == 0 &&
-         Shell(mkfs + "-t ext3 -b 4096 -U 22222222-2222-4222-8222-222222222222 " + dir + "/b.img 40960 > /dev/null") == 0 &&
-         Shell(mkfs + "-t ext2 -b 4096 -U 33333333-3333-4333-8333-333333333333 " + dir + "/c.img 65536 > /dev/null") == 0 &&
+         Shell(mkfs + "-t ext2 -b 1024 -U 11111111-1111-4111-8111-111111111111 " + dir + "/a.img 32768 > /dev/null") ==
+             0 &&
+         Shell(mkfs + "-t ext3 -b 4096 -U 22222222-2222-4222-8222-222222222222 " + dir + "/b.img 40960 > /dev/null") ==
+             0 &&
+         Shell(mkfs + "-t ext2 -b 4096 -U 33333333-3333-4333-8333-333333333333 " + dir + "/c.img 65536 > /dev/null") ==
+             0 &&
          Shell(place + " if=" + dir + "/a.img seek=2048") == 0 &&
          Shell(place + " if=/dev/zero seek=2050 count=2") == 0 &&  // the primary superblock of a.img
          Shell(place + " if=" + dir + "/b.img seek=1048576") == 0 &&

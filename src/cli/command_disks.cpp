@@ -31,9 +31,11 @@ int RunDisks(const CommandContext& context) {
 }  // namespace
 
 extern const Command kDisksCommand{
-    "disks", "disks",
+    "disks",
+    "disks",
     "List the disks as the program enumerates them (the route follows SALVAGEMEISTER_PLATFORM): number, label, "
     "cylinders, heads, sectors per track, size in MB, model, media type. Rebuilds the disk description store.",
-    {}, RunDisks};
+    {},
+    RunDisks};
 
 }  // namespace sm::cli

@@ -113,10 +113,12 @@ int RunPartitions(const CommandContext& context) {
 }  // namespace
 
 extern const Command kPartitionsCommand{
-    "partitions", "partitions [--search table|more|whole]",
+    "partitions",
+    "partitions [--search table|more|whole]",
     "List the Linux partitions: index, start sector, sector count, size in MB. table (the default) walks the "
     "partition tables; more tests one sector per cylinder; whole searches every sector for superblocks "
     "(Ctrl-C stops it and lists what was found, exit status 130).",
-    {{"search", true, "table, more or whole"}}, RunPartitions};
+    {{"search", true, "table, more or whole"}},
+    RunPartitions};
 
 }  // namespace sm::cli

@@ -39,8 +39,7 @@ std::string HelperFolder() {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path binaryFolder = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  for (const fs::path& candidate :
-       {binaryFolder, binaryFolder / "..", binaryFolder / ".." / ".." / "install-folder"}) {
+  for (const fs::path& candidate : {binaryFolder, binaryFolder / "..", binaryFolder / ".." / ".." / "install-folder"}) {
     if (fs::is_regular_file(candidate / kRepairWmiProgram, ec)) return fs::canonical(candidate, ec).string();
   }
   return binaryFolder.string();

@@ -30,8 +30,7 @@ uint32_t diskCount = 0;
 
 namespace {
 
-constexpr const char* kFieldKeys[] = {kCylinderKey, kHeadKey,  kSectorsPerTrackKey,
-                                      kSizeKey,     kModelKey, kMediaTypeKey};
+constexpr const char* kFieldKeys[] = {kCylinderKey, kHeadKey, kSectorsPerTrackKey, kSizeKey, kModelKey, kMediaTypeKey};
 constexpr uint32_t kBiosDriveProbes = 24;  // BIOS drives 0x80 to 0x97
 // "C:\DP" is a few dozen bytes; anything beyond this is not geometry.
 constexpr std::streamsize kGeometryFileLimit = 4096;
@@ -106,8 +105,8 @@ Outcome ListDisksByDeviceQuery(DiskTreeSink& tree) {
                       std::to_string(static_cast<int32_t>(static_cast<uint32_t>(geometry->cylinders))));
     WriteRegistryText(kHeadKey, label, std::to_string(geometry->heads));
     WriteRegistryText(kSectorsPerTrackKey, label, std::to_string(geometry->sectorsPerTrack));
-    const uint64_t size = uint64_t{geometry->bytesPerSector} * geometry->sectorsPerTrack * geometry->heads *
-                          geometry->cylinders;
+    const uint64_t size =
+        uint64_t{geometry->bytesPerSector} * geometry->sectorsPerTrack * geometry->heads * geometry->cylinders;
     WriteRegistryText(kSizeKey, label, std::to_string(size));
     tree.AddDiskNode(label);
     ++diskCount;
@@ -133,10 +132,9 @@ Outcome ListDisksForPlatform(const std::string& installFolder, DiskTreeSink& tre
 
 // The previous run's records go first, so the store describes this run's disks only.
 void RemovePreviousRecords(RegistryStore& store) {
-  constexpr const char* kOldKeys[] = {"SV WINDOWS\\Cylinder", "SV WINDOWS\\Head",
-                                      "SV WINDOWS\\MediaType", "SV WINDOWS\\Model",
-                                      "SV WINDOWS\\SectorsPerTrack", "SV WINDOWS\\Size",
-                                      kDisplayDeviceKey,      "SV WINDOWS"};
+  constexpr const char* kOldKeys[] = {
+      "SV WINDOWS\\Cylinder",        "SV WINDOWS\\Head", "SV WINDOWS\\MediaType", "SV WINDOWS\\Model",
+      "SV WINDOWS\\SectorsPerTrack", "SV WINDOWS\\Size", kDisplayDeviceKey,       "SV WINDOWS"};
   for (const char* key : kOldKeys)
     if (store.KeyExists(key)) store.DeleteKey(key);
   if (store.KeyExists("SV WINDOWS"))

@@ -11,8 +11,8 @@ class RecordReader {
   uint16_t Next() {
     const size_t length = ByteAt(offset_);
     // Only the two low bytes of the value are kept, however long it is.
-    const uint16_t value = static_cast<uint16_t>((length > 0 ? ByteAt(offset_ + 2) : 0) |
-                                                 (length > 1 ? ByteAt(offset_ + 3) << 8 : 0));
+    const uint16_t value =
+        static_cast<uint16_t>((length > 0 ? ByteAt(offset_ + 2) : 0) | (length > 1 ? ByteAt(offset_ + 3) << 8 : 0));
     offset_ += length + 5;
     return value;
   }

@@ -27,9 +27,7 @@ bool HasMagic(const uint8_t* sector) { return sector[56] == 0x53 && sector[57] =
 std::string PartitionsFoundText(uint32_t count) { return "Partitions Found : " + std::to_string(count); }
 
 // Said when a search meets one partition more than the list can hold; the search ends there.
-std::string ListFullText() {
-  return PartitionsFoundText(kMaxPartitions) + " (the list is full: the search ends here)";
-}
+std::string ListFullText() { return PartitionsFoundText(kMaxPartitions) + " (the list is full: the search ends here)"; }
 
 // Stored numbers are read as 32-bit unsigned values, as the searches compute with them.
 uint32_t ReadStoredU32(const char* key, size_t diskNumber) {
@@ -70,8 +68,7 @@ class WholeDiskScan {
 
  private:
   void ShowProgress(uint64_t r) {
-    observer_.SetText(kSearchStatusText,
-                      "Searching Partitions " + std::to_string(r) + " / " + std::to_string(total_));
+    observer_.SetText(kSearchStatusText, "Searching Partitions " + std::to_string(r) + " / " + std::to_string(total_));
     const auto percent = static_cast<unsigned __int128>(r) * 100 / total_;
     observer_.SetProgress(kWideProgressBar, static_cast<int>(std::min<unsigned __int128>(percent, 100)));
   }
@@ -142,18 +139,30 @@ SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector) {
 
 const char* CopyVerdictName(CopyVerdict verdict) {
   switch (verdict) {
-    case CopyVerdict::Accepted: return "accepted";
-    case CopyVerdict::NoMagic: return "no superblock magic";
-    case CopyVerdict::ZeroCount: return "a count is zero";
-    case CopyVerdict::PerGroupAboveTotal: return "per-group count above the total";
-    case CopyVerdict::BadBlockSize: return "block size not 1, 2 or 4 KiB";
-    case CopyVerdict::KnownVolume: return "volume already recorded";
-    case CopyVerdict::ZeroGroupSize: return "group size is zero";
-    case CopyVerdict::GroupNumberTooHigh: return "group number above 10000";
-    case CopyVerdict::SectorBelow65: return "sector below 65";
-    case CopyVerdict::StartBelow63: return "partition start below 63";
-    case CopyVerdict::TooFewGroups: return "fewer than two groups";
-    case CopyVerdict::NotConfirmed: return "not confirmed by a second copy";
+    case CopyVerdict::Accepted:
+      return "accepted";
+    case CopyVerdict::NoMagic:
+      return "no superblock magic";
+    case CopyVerdict::ZeroCount:
+      return "a count is zero";
+    case CopyVerdict::PerGroupAboveTotal:
+      return "per-group count above the total";
+    case CopyVerdict::BadBlockSize:
+      return "block size not 1, 2 or 4 KiB";
+    case CopyVerdict::KnownVolume:
+      return "volume already recorded";
+    case CopyVerdict::ZeroGroupSize:
+      return "group size is zero";
+    case CopyVerdict::GroupNumberTooHigh:
+      return "group number above 10000";
+    case CopyVerdict::SectorBelow65:
+      return "sector below 65";
+    case CopyVerdict::StartBelow63:
+      return "partition start below 63";
+    case CopyVerdict::TooFewGroups:
+      return "fewer than two groups";
+    case CopyVerdict::NotConfirmed:
+      return "not confirmed by a second copy";
   }
   return "?";
 }
@@ -236,8 +245,8 @@ void SearchWholeDisk(size_t diskNumber, PartitionSearchObserver& observer) {
   if (totalSectors > 0) WholeDiskScan(diskNumber, static_cast<uint64_t>(totalSectors), observer).Run();
   stopRequested.store(false);
   if (list.partitionCount == 0) {
-    observer.ShowMessage({"No linux partition found, use raw recovery", kAppTitle, MessageIcon::Information,
-                          MessageButtons::Ok, true});
+    observer.ShowMessage(
+        {"No linux partition found, use raw recovery", kAppTitle, MessageIcon::Information, MessageButtons::Ok, true});
     observer.ShowPage(kPageDiskAndMode);
   } else {
     observer.ShowPage(kPagePartitionList);

@@ -93,7 +93,7 @@ struct PartitionCandidate {
   uint32_t start = 0;            // P
   uint32_t sectorsPerGroup = 0;  // G
   uint32_t sectorsPerBlock = 0;
-  uint32_t groupCount = 0;       // K
+  uint32_t groupCount = 0;  // K
   uint32_t sectorCount = 0;
 };
 

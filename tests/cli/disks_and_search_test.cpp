@@ -59,9 +59,9 @@ TEST_F(CliDisksTest, ListsEveryRouteFromTheSameStore) {
   };
   for (const Case& c : cases) {
     std::string out;
-    EXPECT_EQ(RunCommand("SALVAGEMEISTER_PLATFORM=" + std::string(c.platform) + " " + Cli() + disks + " disks --tsv",
-                         &out),
-              0)
+    EXPECT_EQ(
+        RunCommand("SALVAGEMEISTER_PLATFORM=" + std::string(c.platform) + " " + Cli() + disks + " disks --tsv", &out),
+        0)
         << out;
     EXPECT_EQ(out, c.expected) << c.platform;
   }
@@ -94,9 +94,8 @@ TEST_F(CliDisksTest, CtrlCStopsTheWholeDiskSearchWithWhatWasFound) {
   const std::string disk = Image("big.img", uint64_t{64} << 30);
   PlaceExt2(disk, 63, "33333333-3333-4333-8333-333333333333");
   PlaceExt2(disk, (uint64_t{64} << 30) / 512 - 40000, "44444444-4444-4444-8444-444444444444");
-  const std::string script = Cli() + " --quiet --disk " + disk + " partitions --search whole > " +
-                             env_.File("out") + " 2> " + env_.File("err") +
-                             " & pid=$!; sleep 2; kill -INT $pid; wait $pid; echo $?";
+  const std::string script = Cli() + " --quiet --disk " + disk + " partitions --search whole > " + env_.File("out") +
+                             " 2> " + env_.File("err") + " & pid=$!; sleep 2; kill -INT $pid; wait $pid; echo $?";
   std::string status, out, err;
   RunCommand(script, &status);
   RunCommand("cat " + env_.File("out"), &out);

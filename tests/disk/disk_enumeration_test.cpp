@@ -1,4 +1,6 @@
 // Tests of disk enumeration: the three routes, the store they leave, the details rows and the helper programs.
+#include "disk/disk_enumeration.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 #include <iterator>
 
 #include "disk/disk_details.h"
-#include "disk/disk_enumeration.h"
 #include "disk/disk_store.h"
 #include "disk/geometry_file.h"
 #include "disk/program_exit.h"
@@ -124,8 +125,7 @@ TEST_F(DiskEnumerationTest, ToolRouteListsEveryDiskRepairWmiDescribesAndRebuilds
   ShowDiskDetails(1, list, &model);
   EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"Physical Disk Number : 1", "Model   : Disk image disk1.img",
                                                       "Media Type   : Disk image file", "Cylinder   : 4",
-                                                      "Head   : 255", "SectorsPerTrack   : 63",
-                                                      "Disk Size  : 32 MB"}));
+                                                      "Head   : 255", "SectorsPerTrack   : 63", "Disk Size  : 32 MB"}));
   EXPECT_EQ(model, "Disk image disk1.img");
   EXPECT_EQ(ReadDiskModel(2), "Disk image disk2.img");
 }
@@ -221,9 +221,8 @@ TEST_F(DiskEnumerationTest, DeviceQueryRouteStoresTheSixtyFourBitSizeAndShowsItI
   DetailList list;
   std::string model = "untouched";
   ShowDiskDetails(0, list, &model);
-  EXPECT_EQ(RowTexts(list),
-            (std::vector<std::string>{"Physical Disk Number : 0", "Cylinder   : 30401", "Head   : 255",
-                                      "SectorsPerTrack   : 63", "Disk Size  : 238472 MB"}));
+  EXPECT_EQ(RowTexts(list), (std::vector<std::string>{"Physical Disk Number : 0", "Cylinder   : 30401", "Head   : 255",
+                                                      "SectorsPerTrack   : 63", "Disk Size  : 238472 MB"}));
   EXPECT_EQ(model, "untouched");  // only the seven-row layout sets the model
 }
 
@@ -280,7 +279,8 @@ TEST_F(BiosRouteTest, KeepsTheLow16BitsOfALongCylinderValue) {
   MakeDisks({8});
   // heads 16 (1 byte), sectors 63 (2 bytes), cylinders 70000 = 0x011170 (3 bytes)
   const std::string folder = FolderWithGeometryScript(
-      "printf '\\001\\000\\020\\000\\000\\000\\002\\000\\077\\000\\000\\000\\000\\003\\000\\160\\021\\001\\000\\000\\000'"
+      "printf "
+      "'\\001\\000\\020\\000\\000\\000\\002\\000\\077\\000\\000\\000\\000\\003\\000\\160\\021\\001\\000\\000\\000'"
       " > \"$SALVAGEMEISTER_DRIVE_C/DP\"");
   RecordingTree tree;
   EnumerateDisks(folder, tree);
@@ -337,8 +337,8 @@ TEST_F(BiosRouteTest, EarlierRunsRecordsStayListed) {
 
 TEST(DeviceGeometryQueryChoice, FollowsThePlatformVersion) {
   TestEnvironment env;
-  const std::pair<const char*, bool> cases[] = {{"nt5", false}, {"", false}, {"nt6", true}, {"9x", false},
-                                                {"none", false}};
+  const std::pair<const char*, bool> cases[] = {
+      {"nt5", false}, {"", false}, {"nt6", true}, {"9x", false}, {"none", false}};
   for (const auto& [platform, expected] : cases) {
     ::setenv("SALVAGEMEISTER_PLATFORM", platform, 1);
     EXPECT_EQ(UseDeviceGeometryQuery(), expected) << platform;
@@ -371,9 +371,8 @@ TEST(GeometryFile, DecodesRecordsOfAnyLengthWithinTheFile) {
 
 TEST(StoredNumbers, ReadLikeTheStoreHoldsThem) {
   const std::pair<std::string, int64_t> cases[] = {
-      {"", 0},          {"abc", 0},        {"250056737280", 250056737280}, {"  42", 42},
-      {"-7", -7},       {"12MB", 12},      {"99999999999999999999", INT64_MAX},
-      {"-99999999999999999999", INT64_MIN}};
+      {"", 0},    {"abc", 0},   {"250056737280", 250056737280},      {"  42", 42},
+      {"-7", -7}, {"12MB", 12}, {"99999999999999999999", INT64_MAX}, {"-99999999999999999999", INT64_MIN}};
   for (const auto& [text, expected] : cases) EXPECT_EQ(ParseStoredNumber(text), expected) << text;
   EXPECT_EQ(DiskSizeMegabytes(""), 0);
   EXPECT_EQ(DiskSizeMegabytes("1048575"), 0);

@@ -1,4 +1,6 @@
 // Tests of the two superblock searches: candidate arithmetic, the acceptance tests, and runs over fixture disks.
+#include "partition/partition_search.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +12,6 @@
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
 #include "fixtures/recording_presenter.h"
-#include "partition/partition_search.h"
 #include "platform/byte_order.h"
 #include "platform/product.h"
 
@@ -71,11 +72,11 @@ testing::ExtFsOptions Fs(uint64_t sizeBytes, const std::string& type = "ext2", u
 // A superblock sector with plausible fields: 1 KiB blocks, 8192 blocks and 2048 inodes per group, 4 groups.
 std::array<uint8_t, 512> SuperblockBytes(uint16_t group = 0, uint8_t idByte = 1) {
   std::array<uint8_t, 512> s{};
-  storeLe32(s, 0, 8192);    // inodes
-  storeLe32(s, 4, 32768);   // blocks
-  storeLe32(s, 24, 0);      // 1 KiB blocks
-  storeLe32(s, 32, 8192);   // blocks per group
-  storeLe32(s, 40, 2048);   // inodes per group
+  storeLe32(s, 0, 8192);   // inodes
+  storeLe32(s, 4, 32768);  // blocks
+  storeLe32(s, 24, 0);     // 1 KiB blocks
+  storeLe32(s, 32, 8192);  // blocks per group
+  storeLe32(s, 40, 2048);  // inodes per group
   s[56] = 0x53;
   s[57] = 0xEF;
   storeLe16(s, 90, group);
@@ -103,14 +104,19 @@ TEST(SuperblockCopyTests, RejectInTheirOrderWithTheirReason) {
       {"block size shift wraps to 0", [](auto& s) { storeLe32(s, 24, 22); }, 2050, CopyVerdict::BadBlockSize},
       {"block size shift taken AND 31", [](auto& s) { storeLe32(s, 24, 32); }, 2050, CopyVerdict::Accepted, 2048},
       {"same identifier as a recorded one", [](auto& s) { s[104] = 7; }, 2050, CopyVerdict::KnownVolume},
-      {"group size wraps to 0", [](auto& s) { storeLe32(s, 32, 0x80000000u); storeLe32(s, 4, 0xFFFFFFFFu); },
+      {"group size wraps to 0",
+       [](auto& s) {
+         storeLe32(s, 32, 0x80000000u);
+         storeLe32(s, 4, 0xFFFFFFFFu);
+       },
        2050, CopyVerdict::ZeroGroupSize},
       {"group number above 10000", [](auto& s) { storeLe16(s, 90, 10001); }, 2050, CopyVerdict::GroupNumberTooHigh},
-      {"group number 10000 is allowed", [](auto& s) { storeLe16(s, 90, 10000); },
-       uint32_t{10000} * 16384 + 2 + 63, CopyVerdict::Accepted, 63},
+      {"group number 10000 is allowed", [](auto& s) { storeLe16(s, 90, 10000); }, uint32_t{10000} * 16384 + 2 + 63,
+       CopyVerdict::Accepted, 63},
       {"sector below 65", [](auto&) {}, 64, CopyVerdict::SectorBelow65},
       {"start between 0 and 62", [](auto& s) { storeLe16(s, 90, 1); }, 16384 + 2 + 10, CopyVerdict::StartBelow63},
-      {"start wraps below 0", [](auto& s) { storeLe16(s, 90, 1); }, 2050, CopyVerdict::Accepted, static_cast<uint32_t>(2050 - 16384 - 2)},
+      {"start wraps below 0", [](auto& s) { storeLe16(s, 90, 1); }, 2050, CopyVerdict::Accepted,
+       static_cast<uint32_t>(2050 - 16384 - 2)},
       {"one group only", [](auto& s) { storeLe32(s, 40, 8192); }, 2050, CopyVerdict::TooFewGroups},
   };
   const std::array<uint8_t, 16> known{7};
@@ -132,9 +138,9 @@ TEST(ConfirmationSectors, GroupZeroIsTwoSectorsInForEveryBlockSize) {
     uint32_t sectorsPerBlock, sectorsPerGroup, e, expected;
   };
   const Case cases[] = {
-      {2, 16384, 0, 1002}, {2, 16384, 1, 1000 + 16384 + 2}, {2, 16384, 3, 1000 + 3 * 16384 + 2},
-      {4, 65536, 0, 1002}, {4, 65536, 1, 1000 + 65536},     {8, 262144, 0, 1002},
-      {8, 262144, 1, 1000 + 262144},                        {8, 262144, 3, 1000 + 3 * 262144},
+      {2, 16384, 0, 1002},           {2, 16384, 1, 1000 + 16384 + 2},   {2, 16384, 3, 1000 + 3 * 16384 + 2},
+      {4, 65536, 0, 1002},           {4, 65536, 1, 1000 + 65536},       {8, 262144, 0, 1002},
+      {8, 262144, 1, 1000 + 262144}, {8, 262144, 3, 1000 + 3 * 262144},
   };
   for (const Case& c : cases) {
     PartitionCandidate candidate{1000, c.sectorsPerGroup, c.sectorsPerBlock, 4, 0};
@@ -249,14 +255,13 @@ TEST_F(SearchTest, WholeDiskFindsExt2FromItsBackupAndSmallExt3FromTheirPrimary) 
   // Sector 0 is all zeros: no partition table at all.
   PlaceFileSystem(2048, Fs(32 << 20), "11111111-1111-4111-8111-111111111111");
   ZeroSectors(2048 + 2, 2);  // the primary superblock is gone: found from group 1's copy
-  PlaceFileSystem(100000, Fs(48 << 20, "ext3", 2048),
-                  "22222222-2222-4222-8222-222222222222");
-  PlaceFileSystem(300000, Fs(160 << 20, "ext3", 4096),
-                  "33333333-3333-4333-8333-333333333333");
+  PlaceFileSystem(100000, Fs(48 << 20, "ext3", 2048), "22222222-2222-4222-8222-222222222222");
+  PlaceFileSystem(300000, Fs(160 << 20, "ext3", 4096), "33333333-3333-4333-8333-333333333333");
 
   SearchWholeDisk(0, observer_);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{2048, 65536}, {100000, 98304}, {300000, 327680}}));
-  EXPECT_EQ(observer_.labels, (std::vector<std::string>{"Linux Partition 0", "Linux Partition 1", "Linux Partition 2"}));
+  EXPECT_EQ(observer_.labels,
+            (std::vector<std::string>{"Linux Partition 0", "Linux Partition 1", "Linux Partition 2"}));
   EXPECT_EQ(observer_.TextsOf(kPartitionsFoundText),
             (std::vector<std::string>{"Partitions Found : 0", "Partitions Found : 1", "Partitions Found : 2",
                                       "Partitions Found : 3"}));
@@ -360,8 +365,7 @@ TEST_F(SearchTest, AnUnreadableConfirmationSectorIsNoCopy) {
   ZeroSectors(2048 + 2, 2);
   // The copies of groups 2 and 3 cannot be read: group 1's copy is the only one left, which alone confirms
   // nothing. (Read into a buffer that still held group 1's copy, they would pass for copies.)
-  const std::string faults =
-      std::to_string(2048 + 2 * 16384 + 2) + "," + std::to_string(2048 + 3 * 16384 + 2);
+  const std::string faults = std::to_string(2048 + 2 * 16384 + 2) + "," + std::to_string(2048 + 3 * 16384 + 2);
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", faults.c_str(), 1);
   StoreBadSectorAnswer(BadSectorAnswer::SkipAll);
   SearchWholeDisk(0, observer_);

@@ -34,8 +34,8 @@ int main() {
   if (drive < kFirstBiosDrive) return Fail("BIOS drive number " + std::to_string(drive) + " is below 128");
   const size_t disk = drive - kFirstBiosDrive;
   const std::string path = DiskPath(disk);
-  if (path.empty()) return Fail("BIOS drive " + std::to_string(drive) + ": the disk list has no disk " +
-                                std::to_string(disk));
+  if (path.empty())
+    return Fail("BIOS drive " + std::to_string(drive) + ": the disk list has no disk " + std::to_string(disk));
   const auto geometry = QueryDiskGeometry(path);
   if (!geometry) return Fail("cannot open disk " + std::to_string(disk) + " '" + path + "'");
 

@@ -26,8 +26,7 @@ int main() {
   for (size_t n = 0; n < disks.size() && n < kMaxListedDisks; ++n) {
     const auto geometry = QueryDiskGeometry(disks[n]);
     if (!geometry) {
-      std::fprintf(stderr, "RepairWMI.exe: cannot open disk %zu '%s': %s\n", n, disks[n].c_str(),
-                   std::strerror(errno));
+      std::fprintf(stderr, "RepairWMI.exe: cannot open disk %zu '%s': %s\n", n, disks[n].c_str(), std::strerror(errno));
       status = 1;
       continue;
     }
