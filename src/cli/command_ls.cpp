@@ -4,41 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/analysis_session.h"
 #include "cli/command.h"
-#include "cli/progress_line.h"
-#include "disk/stop_flag.h"
-#include "ext2/lost_search.h"
+#include "cli/state_options.h"
 #include "ext2/quick_analysis.h"
-#include "partition/partition_table_walk.h"
 
 namespace sm::cli {
 namespace {
 
 using ext2::Ext2Workspace;
-
-// Progress goes to the terminal line; failures are kept to end the command with; the informational closing
-// message of the analysis is not a result and is not printed.
-class CliAnalysisObserver : public ext2::AnalysisObserver {
- public:
-  explicit CliAnalysisObserver(bool quiet) : progress_(quiet) {}
-  void SetStatus(const std::string& text) override {
-    status_ = text;
-    progress_.Update(status_, percent_);
-  }
-  void SetProgress(int percent) override { percent_ = percent; }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    if (request.icon != MessageIcon::Information) failure = request.text;
-    return MessageResult::Ok;
-  }
-  void Finish() { progress_.Finish(); }
-
-  std::string failure;
-
- private:
-  ProgressLine progress_;
-  std::string status_;
-  int percent_ = 0;
-};
 
 // The folder key named by a path of folder names from the root ("/" or "" for the root itself).
 uint32_t FolderKeyOfPath(const Ext2Workspace& workspace, const std::string& path) {
@@ -96,26 +70,9 @@ void PrintRecursive(Ext2Workspace& workspace, bool tsv) {
 }
 
 int RunLs(const CommandContext& context) {
-  const auto partitionText = context.options.Value("partition");
-  if (!partitionText) throw UsageError{"ls needs --partition I"};
-  const uint64_t index = ParseUnsignedOption("partition", *partitionText);
-  RequireReadableDisk(context.global.diskNumber);
-  WalkPartitionTables(context.global.diskNumber, nullptr);
-  if (index >= partitionList.partitionCount) {
-    throw CommandError{"no partition " + std::to_string(index) + " (the tables list " +
-                       std::to_string(partitionList.partitionCount) + ")"};
-  }
-  const PartitionInfo& partition = partitionList.records[index];
-
-  auto workspace = std::make_unique<Ext2Workspace>();
-  CliAnalysisObserver observer(context.global.quiet);
-  const ext2::OpenResult opened = ext2::RunQuickAnalysis(*workspace, context.global.diskNumber, partition.startSector,
-                                                         partition.sectorCount, stopRequested, observer);
-  if (opened == ext2::OpenResult::Opened && context.options.Has("lost")) {
-    ext2::RunLostDataSearch(*workspace, stopRequested, observer);
-  }
-  observer.Finish();
-  if (opened != ext2::OpenResult::Opened) throw CommandError{observer.failure};
+  std::unique_ptr<Ext2Workspace> workspace = LoadStateOption(context, "ls", false);
+  if (!workspace) workspace = AnalysePartition(context, "ls");
+  SaveStateOption(context, *workspace);
 
   const bool tsv = context.global.tsv;
   const bool recursive = context.options.Has("recursive");
@@ -134,12 +91,14 @@ int RunLs(const CommandContext& context) {
 
 extern const Command kLsCommand{
     "ls",
-    "ls --partition I [--lost] [--path /a/b] [--recursive] [--tsv]",
+    "ls --partition I | --state FILE [--lost] [--path /a/b] [--recursive] [--tsv] [--save-state FILE]",
     "Analyse partition I of the partition tables and list a folder's rows (Name, Type, Size, Date, Time, ID).",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
      {"lost", false, "run the lost-data search after the analysis"},
      {"path", true, "the folder to list, by folder names from the root (default /)"},
-     {"recursive", false, "list every folder, each row preceded by its folder's path"}},
+     {"recursive", false, "list every folder, each row preceded by its folder's path"},
+     kStateOption,
+     kSaveStateOption},
     RunLs};
 
 }  // namespace sm::cli

@@ -13,6 +13,7 @@
 #include "cli/analysis_session.h"
 #include "cli/command.h"
 #include "cli/progress_line.h"
+#include "cli/state_options.h"
 #include "cli/terminal_prompts.h"
 #include "disk/sector_reader.h"
 #include "recovery/copy_out.h"
@@ -205,10 +206,13 @@ int RunRecover(const CommandContext& context) {
 
   // The folder tree's view must hold the model before the analysis fills it (making the view resets the model).
   std::unique_ptr<wizard::WizardTreeView> view;
-  auto workspace = AnalysePartition(context, "recover", [&](ext2::Ext2Workspace& w) {
+  auto makeView = [&](ext2::Ext2Workspace& w) {
     view = std::make_unique<wizard::WizardTreeView>(1, static_cast<uint16_t>(context.global.diskNumber),
                                                     &w.folderTree);
-  });
+  };
+  auto workspace = LoadStateOption(context, "recover", true, makeView);
+  if (!workspace) workspace = AnalysePartition(context, "recover", makeView);
+  SaveStateOption(context, *workspace);
   std::vector<std::string> paths = context.options.Values("path");
   if (paths.empty()) paths.push_back("/");
   for (const std::string& path : paths) CheckFolder(*view, workspace->entries, path);
@@ -237,8 +241,9 @@ int RunRecover(const CommandContext& context) {
 
 extern const Command kRecoverCommand{
     "recover",
-    "recover --partition I --to DIR [--lost] [--path /a/b]... [--deleted include|exclude|only] [--ext doc,xls] "
-    "[--after DD/MM/YYYY] [--before DD/MM/YYYY] [--replace ask|yes|no] [--bad-sectors ask|retry|skip]",
+    "recover --partition I | --state FILE --to DIR [--lost] [--path /a/b]... [--deleted include|exclude|only] [--ext doc,xls] "
+    "[--after DD/MM/YYYY] [--before DD/MM/YYYY] [--replace ask|yes|no] [--bad-sectors ask|retry|skip] "
+    "[--save-state FILE]",
     "Analyse partition I and copy the files of the chosen folders (default: everything) into DIR, folders "
     "mirrored. Exit status 1 when a file could not be written.",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
@@ -251,7 +256,9 @@ extern const Command kRecoverCommand{
      {"after", true, "only files modified on or after this date (local time)"},
      {"before", true, "only files modified on or before this date (local time)"},
      {"replace", true, "existing files: ask (default on a terminal), yes, or no (default otherwise)"},
-     {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"}},
+     {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"},
+     kStateOption,
+     kSaveStateOption},
     RunRecover};
 
 }  // namespace sm::cli

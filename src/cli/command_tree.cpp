@@ -1,0 +1,34 @@
+// command_tree.cpp --- "tree": the directory list of a partition's folders, one line per folder.
+#include <cstdio>
+
+#include "cli/analysis_session.h"
+#include "cli/command.h"
+#include "cli/state_options.h"
+#include "reports/directory_list.h"
+
+namespace sm::cli {
+namespace {
+
+int RunTree(const CommandContext& context) {
+  auto workspace = LoadStateOption(context, "tree", false);
+  if (!workspace) workspace = AnalysePartition(context, "tree");
+  SaveStateOption(context, *workspace);
+  reports::ForEachDirectoryListLine(workspace->folderTree,
+                                    [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  return 0;
+}
+
+}  // namespace
+
+extern const Command kTreeCommand{
+    "tree",
+    "tree --partition I | --state FILE [--lost] [--save-state FILE]",
+    "Analyse partition I (or load a saved analysis) and print the directory list: one \"parent-> folder\" line per "
+    "folder, depth first.",
+    {{"partition", true, "index of the partition, as the partitions command lists it"},
+     {"lost", false, "run the lost-data search after the analysis"},
+     kStateOption,
+     kSaveStateOption},
+    RunTree};
+
+}  // namespace sm::cli

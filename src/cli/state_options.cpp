@@ -1,0 +1,110 @@
+// state_options.cpp --- --state FILE and --save-state FILE: a saved analysis instead of a new one, and saving one.
+#include "cli/state_options.h"
+
+#include <optional>
+
+#include "cli/analysis_session.h"
+#include "disk/stop_flag.h"
+#include "ext2/lost_search.h"
+#include "partition/partition_list.h"
+#include "platform/disk_device.h"
+#include "platform/disk_list.h"
+#include "reports/recovery_state.h"
+
+namespace sm::cli {
+namespace {
+
+// The wizard's part in a load or a save, over the command's own disk: the disk number a file names belongs to
+// the machine it was saved on, so the command's --disk / --disk-number stays in force. Messages become the
+// command's failure.
+class CliStateWizard : public reports::StateWizard {
+ public:
+  CliStateWizard(uint16_t diskNumber, reports::StateContext context) : disk_(diskNumber), context_(std::move(context)) {}
+  int Step() const override { return step_; }
+  reports::RecoveryMode Mode() const override { return static_cast<reports::RecoveryMode>(context_.mode); }
+  void SetMode(reports::RecoveryMode mode) override { context_.mode = static_cast<uint16_t>(mode); }
+  uint16_t DiskNumber() const override { return disk_; }
+  void SetDiskNumber(uint16_t) override {}
+  std::string DiskModel() const override { return context_.diskModel; }
+  uint32_t PartitionSectors() const override { return context_.partitionSectors; }
+  uint32_t PartitionStart() const override { return context_.partitionStart; }
+  void SetPartition(uint32_t sectors, uint32_t start) override {
+    context_.partitionSectors = sectors;
+    context_.partitionStart = start;
+  }
+  std::optional<std::string> AskSaveStateFile() override { return std::nullopt; }
+  std::optional<std::string> AskOpenStateFile() override { return std::nullopt; }
+  void RecreatePartitionTree() override {}
+  TreeItemHandle AddPartitionNode(const std::string&) override { return kNoTreeItem; }
+  void ExpandPartitionTree() override {}
+  void RecreateFolderTree() override {}
+  void ChangeStep(int delta) override { step_ += delta; }
+  MessageResult ShowMessage(const MessageRequest& request) override {
+    failure = request.text;
+    return MessageResult::Ok;
+  }
+
+  const reports::StateContext& context() const { return context_; }
+  std::string failure;
+
+ private:
+  int step_ = 0;
+  uint16_t disk_;
+  reports::StateContext context_;
+};
+
+// The chosen partition and mode of a state loaded with --state, for --save-state.
+std::optional<reports::StateContext>& LoadedContext() {
+  static std::optional<reports::StateContext> context;
+  return context;
+}
+
+}  // namespace
+
+std::unique_ptr<ext2::Ext2Workspace> LoadStateOption(const CommandContext& context, const std::string& command,
+                                                     bool readsDisk,
+                                                     const std::function<void(ext2::Ext2Workspace&)>& prepare) {
+  const auto path = context.options.Value("state");
+  if (!path) return nullptr;
+  if (context.options.Has("partition")) throw UsageError{command + ": --state replaces --partition; give one"};
+  const bool lost = context.options.Has("lost");
+  if (readsDisk || lost) RequireReadableDisk(context.global.diskNumber);
+
+  auto workspace = std::make_unique<ext2::Ext2Workspace>();
+  if (prepare) prepare(*workspace);
+  CliStateWizard wizard(static_cast<uint16_t>(context.global.diskNumber), {});
+  for (auto expected : {reports::LoadOutcome::PartitionsRestored, reports::LoadOutcome::EntriesRestored}) {
+    if (reports::LoadRecoveryStateFile(*path, wizard, partitionList, *workspace) != expected) {
+      throw CommandError{wizard.failure + ": " + *path};
+    }
+  }
+  LoadedContext() = wizard.context();
+  if (lost) {
+    CliAnalysisProgress progress(context.global.quiet);
+    ext2::RunLostDataSearch(*workspace, stopRequested, progress);
+    progress.Finish();
+  }
+  return workspace;
+}
+
+void SaveStateOption(const CommandContext& context, const ext2::Ext2Workspace& workspace) {
+  const auto path = context.options.Value("save-state");
+  if (!path) return;
+  reports::StateContext saved;
+  if (LoadedContext()) {
+    saved = *LoadedContext();
+  } else {
+    const uint64_t index = ParseUnsignedOption("partition", context.options.Value("partition").value_or(""));
+    saved.mode = static_cast<uint16_t>(reports::RecoveryMode::Quick);
+    saved.partitionSectors = partitionList.records.at(index).sectorCount;
+    saved.partitionStart = partitionList.records.at(index).startSector;
+  }
+  saved.diskNumber = static_cast<uint16_t>(context.global.diskNumber);
+  saved.diskModel = QueryDiskIdentity(DiskPath(context.global.diskNumber)).model;
+  CliStateWizard wizard(saved.diskNumber, saved);
+  if (reports::SaveRecoveryStateFile(*path, wizard, partitionList, workspace) != reports::SaveOutcome::Saved) {
+    throw CommandError{wizard.failure + ": " + *path};
+  }
+}
+
+}  // namespace sm::cli

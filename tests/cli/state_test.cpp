@@ -1,0 +1,133 @@
+// End-to-end tests of --save-state and --state on ls, recover and tree, and of the tree command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+
+namespace sm {
+namespace {
+
+using testing::RunCommand;
+
+std::string Cli() { return "TZ=UTC SALVAGEMEISTER_DISKS= " + testing::BuildDir() + "/src/cli/salvagemeister-cli"; }
+
+std::vector<std::string> SortedLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// Folder rows carry the handle of their tree item as ID, which a lost-data search (a second tree) moves on.
+std::string WithoutFolderIds(const std::string& tsv) {
+  std::string out;
+  std::istringstream in(tsv);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("\tFolder\t") != std::string::npos) line = line.substr(0, line.rfind('\t'));
+    out += line + "\n";
+  }
+  return out;
+}
+
+class CliStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = env_.File("source");
+    testing::WriteTreeFile(source_, "home/user/docs/report.txt", "quarterly figures\n");
+    testing::WritePatternFile(source_ + "/home/user/big.bin", 200 * 1024 + 3, 7);
+    testing::WriteTreeFile(source_, "etc/hosts", "127.0.0.1 localhost\n");
+    testing::WriteTreeFile(source_, "doomed.txt", "to be deleted");
+    testing::ExtFsOptions options;
+    options.sourceDir = source_;
+    const std::string fs = env_.File("fs.img");
+    testing::MakeExtFileSystem(fs, options);
+    testing::RunDebugfs(fs, {"rm /doomed.txt"});
+    image_ = env_.File("disk.img");
+    testing::CreateSparseImage(image_, (2048 << 9) + (8 << 20));
+    testing::WriteTableSector(image_, 0, {{0x83, 2048, 16384}});
+    testing::CopyIntoImage(image_, 2048, fs);
+  }
+  std::string Run(const std::string& args, int expectedStatus = 0) {
+    std::string out;
+    EXPECT_EQ(RunCommand(Cli() + " " + args + " 2>&1", &out), expectedStatus) << args << "\n" << out;
+    return out;
+  }
+  std::string Disk() const { return "--disk " + image_ + " "; }
+
+  testing::TestEnvironment env_;
+  std::string source_;
+  std::string image_;
+};
+
+TEST_F(CliStateTest, SavedStateListsLikeTheAnalysisWithoutTheDisk) {
+  for (const std::string lost : {"", "--lost "}) {
+    SCOPED_TRACE(lost);
+    const std::string state = env_.File(lost.empty() ? "quick.sav" : "lost.sav");
+    const std::string analysed = Run(Disk() + "ls --partition 0 " + lost + "--recursive --tsv --save-state " + state);
+    ASSERT_TRUE(std::filesystem::exists(state));
+    const std::string loaded = Run("ls --state " + state + " --recursive --tsv");
+    if (lost.empty()) {
+      EXPECT_EQ(loaded, analysed);
+    } else {
+      EXPECT_EQ(WithoutFolderIds(loaded), WithoutFolderIds(analysed));
+      EXPECT_NE(loaded.find("/Deleted File(s)\tInode"), std::string::npos) << loaded;
+    }
+  }
+}
+
+TEST_F(CliStateTest, TreePrintsTheDirectoryListFromAnAnalysisOrAState) {
+  const std::string state = env_.File("tree.sav");
+  const std::string analysed = Run(Disk() + "tree --partition 0 --save-state " + state);
+  EXPECT_EQ(SortedLines(analysed), (std::vector<std::string>{"Root-> etc", "Root-> home", "Root-> lost+found",
+                                                             "home-> user", "home\\user-> docs"}));
+  // Depth first: a folder's line is followed by the lines below it.
+  EXPECT_NE(analysed.find("Root-> home\nhome-> user\nhome\\user-> docs\n"), std::string::npos) << analysed;
+  EXPECT_EQ(Run("tree --state " + state), analysed);
+}
+
+TEST_F(CliStateTest, RecoverFromAStateWritesTheSourceFilesByteForByte) {
+  const std::string state = env_.File("r.sav");
+  Run(Disk() + "ls --partition 0 --save-state " + state);
+  const std::string out = env_.File("out");
+  Run(Disk() + "recover --state " + state + " --to " + out + " --path /home --quiet");
+  for (const char* file : {"home/user/docs/report.txt", "home/user/big.bin"}) {
+    EXPECT_EQ(testing::FileSha256(out + "/" + file), testing::FileSha256(source_ + "/" + file)) << file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out + "/etc"));
+}
+
+TEST_F(CliStateTest, StateErrors) {
+  const std::string state = env_.File("e.sav");
+  Run(Disk() + "tree --partition 0 --save-state " + state);
+  const std::string cut = env_.File("cut.sav");
+  std::filesystem::copy_file(state, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(state) / 2);
+  struct Case {
+    std::string args;
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {Disk() + "ls --partition 0 --state " + state, 2, "--state replaces --partition"},
+      {"ls --state " + env_.File("missing.sav"), 1, "Unable to open file: " + env_.File("missing.sav")},
+      {"ls --state " + cut, 1, "The recovery information file is damaged: " + cut},
+      // Contents come from the disk, which a state does not replace.
+      {"--disk " + env_.File("missing.img") + " recover --state " + state + " --to " + env_.File("out"), 1,
+       "cannot open disk"},
+      {Disk() + "ls --partition 0 --save-state " + env_.File("no/folder/x.sav"), 1, "Unable to open file"},
+  };
+  for (const Case& c : cases) {
+    const std::string out = Run(c.args, c.status);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.args << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace sm
