@@ -17,4 +17,13 @@ if [ ! -f "$demo" ]; then
   bash tools/demo/make-demo-disk.sh "$demo"
 fi
 echo "Demo disk: $demo"
-exec "$build/src/cli/salvagemeister-cli" --disk "$demo" partitions "$@"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x "$install_folder/bin/salvagemeister" ]; then
+  exec "$install_folder/bin/salvagemeister" --disk "$demo" "$@"
+fi
+# No display: the command-line recovery of the demo disk's first partition, deleted files included.
+cli="$install_folder/bin/salvagemeister-cli"
+out="$build/demo/recovered"
+rm -rf "$out"
+"$cli" --disk "$demo" partitions
+"$cli" --disk "$demo" ls --partition 0 --lost --recursive
+exec "$cli" --disk "$demo" recover --partition 0 --lost --to "$out" --replace yes "$@"
