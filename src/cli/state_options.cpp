@@ -19,7 +19,8 @@ namespace {
 // command's failure.
 class CliStateWizard : public reports::StateWizard {
  public:
-  CliStateWizard(uint16_t diskNumber, reports::StateContext context) : disk_(diskNumber), context_(std::move(context)) {}
+  CliStateWizard(uint16_t diskNumber, reports::StateContext context)
+      : disk_(diskNumber), context_(std::move(context)) {}
   int Step() const override { return step_; }
   reports::RecoveryMode Mode() const override { return static_cast<reports::RecoveryMode>(context_.mode); }
   void SetMode(reports::RecoveryMode mode) override { context_.mode = static_cast<uint16_t>(mode); }

@@ -11,7 +11,8 @@
 namespace sm::cli {
 
 inline const OptionSpec kStateOption{
-    "state", true, "use the analysis saved in FILE instead of --partition (no new analysis; --disk still names the disk)"};
+    "state", true,
+    "use the analysis saved in FILE instead of --partition (no new analysis; --disk still names the disk)"};
 inline const OptionSpec kSaveStateOption{"save-state", true,
                                          "save the analysis (after --lost, with it) to FILE as a recovery-state file"};
 

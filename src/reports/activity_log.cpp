@@ -85,8 +85,10 @@ std::string FormatLogTimeStamp(const std::tm& local) {
 }
 
 std::vector<std::string> StartupHeaderPieces(const std::tm& local) {
-  return {"\r\n", "-----------------------Start--------------------------", "\r\n", kAppTitle, "\r\n",
-          kLogVersionText, "\r\n", FormatLogTimeStamp(local)};
+  return {"\r\n", "-----------------------Start--------------------------",
+          "\r\n", kAppTitle,
+          "\r\n", kLogVersionText,
+          "\r\n", FormatLogTimeStamp(local)};
 }
 
 void WriteStartupHeader(std::time_t now) {

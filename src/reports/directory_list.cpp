@@ -21,8 +21,7 @@ std::string TreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle item)
   return path;
 }
 
-void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree,
-                              const std::function<void(const std::string&)>& line) {
+void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree, const std::function<void(const std::string&)>& line) {
   const TreeItemHandle top = tree.topItem();
   if (!tree.Contains(top)) return;
   // An explicit stack, so a deep hierarchy cannot exhaust the call stack. Children are pushed in reverse so

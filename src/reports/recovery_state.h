@@ -16,7 +16,8 @@ inline constexpr const char* kUnableToOpenFile = "Unable to open file";
 inline constexpr const char* kUnableToWriteFile = "Unable to write file";
 inline constexpr const char* kStateFileDamaged = "The recovery information file is damaged";
 inline constexpr const char* kRawLoadRefused = "This feature can not be used while running under raw recovery";
-inline constexpr const char* kRawToolStripRefused = "This Feature can not be used while running under RAW Recovery Mode";
+inline constexpr const char* kRawToolStripRefused =
+    "This Feature can not be used while running under RAW Recovery Mode";
 inline constexpr const char* kGoToStep2 = "Go to step 2 and then use this option";
 inline constexpr const char* kGoToStep1Or2 = "Go to step 1 OR 2 and then use this option.";
 

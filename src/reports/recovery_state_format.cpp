@@ -113,8 +113,8 @@ StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
   }
   const uint64_t records = uint64_t{out.folders.size()} + out.files.size();
   const uint32_t blockSize = out.layout.sectorsPerBlock * ext2::kSectorSize;
-  const bool inodeSizeFits = std::has_single_bit(inodeSize) && inodeSize >= ext2::kMinInodeSize &&
-                             inodeSize <= blockSize;
+  const bool inodeSizeFits =
+      std::has_single_bit(inodeSize) && inodeSize >= ext2::kMinInodeSize && inodeSize <= blockSize;
   if (version == 0 || entryCount != records || !inodeSizeFits || entryCount > r.remaining() / 4) {
     return StateDamage::BadTrailer;
   }
@@ -135,16 +135,26 @@ StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
 
 std::string_view StateDamageText(StateDamage damage) {
   switch (damage) {
-    case StateDamage::None: return "not damaged";
-    case StateDamage::Truncated: return "a field runs past the end of the file";
-    case StateDamage::CountExceedsFile: return "a count or length the rest of the file cannot hold";
-    case StateDamage::BadRecordLength: return "a record length below 17 or above 272";
-    case StateDamage::NulInName: return "a name holding a NUL byte";
-    case StateDamage::TooManyPartitions: return "more partitions than the partition list holds";
-    case StateDamage::BadMode: return "a recovery mode other than Quick or Advanced";
-    case StateDamage::BadBlockSize: return "a block size other than 1, 2 or 4 KiB";
-    case StateDamage::InodeTablesDisagree: return "an inode-table count that differs from the group count";
-    case StateDamage::BadTrailer: return "a damaged trailer";
+    case StateDamage::None:
+      return "not damaged";
+    case StateDamage::Truncated:
+      return "a field runs past the end of the file";
+    case StateDamage::CountExceedsFile:
+      return "a count or length the rest of the file cannot hold";
+    case StateDamage::BadRecordLength:
+      return "a record length below 17 or above 272";
+    case StateDamage::NulInName:
+      return "a name holding a NUL byte";
+    case StateDamage::TooManyPartitions:
+      return "more partitions than the partition list holds";
+    case StateDamage::BadMode:
+      return "a recovery mode other than Quick or Advanced";
+    case StateDamage::BadBlockSize:
+      return "a block size other than 1, 2 or 4 KiB";
+    case StateDamage::InodeTablesDisagree:
+      return "an inode-table count that differs from the group count";
+    case StateDamage::BadTrailer:
+      return "a damaged trailer";
   }
   return "unknown damage";
 }
@@ -166,9 +176,9 @@ std::vector<uint8_t> EncodeRecoveryState(const StateContext& context, const Part
     w.U32(partitions.records[i].startSector);
   }
   const ext2::Ext2Volume& l = volume.layout;
-  for (uint32_t v : {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,
-                     l.inodesCount, l.blocksPerGroup, l.inodesPerGroup, l.groupCount, l.superblockSector,
-                     l.sectorsPerGroup, l.descriptorSector}) {
+  for (uint32_t v :
+       {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount, l.inodesCount,
+        l.blocksPerGroup, l.inodesPerGroup, l.groupCount, l.superblockSector, l.sectorsPerGroup, l.descriptorSector}) {
     w.U32(v);
   }
   for (const auto* list : {&entries.FolderList(), &entries.FileList()}) {
@@ -214,8 +224,8 @@ StateDamage DecodeRecoveryState(std::span<const uint8_t> bytes, RecoveryStateDat
 
   ext2::Ext2Volume& l = out.layout;
   for (uint32_t* field : {&l.partitionSectorCount, &l.partitionStartSector, &l.sectorsPerBlock, &l.blocksCount,
-                          &l.inodesCount, &l.blocksPerGroup, &l.inodesPerGroup, &l.groupCount,
-                          &l.superblockSector, &l.sectorsPerGroup, &l.descriptorSector}) {
+                          &l.inodesCount, &l.blocksPerGroup, &l.inodesPerGroup, &l.groupCount, &l.superblockSector,
+                          &l.sectorsPerGroup, &l.descriptorSector}) {
     if (!r.U32(*field)) return StateDamage::Truncated;
   }
   // Every block read divides by the block size and sizes its buffers from it.

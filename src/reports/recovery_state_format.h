@@ -69,15 +69,15 @@ struct RecoveryStateData {
 // Why a file was refused. The first problem found is reported.
 enum class StateDamage {
   None,
-  Truncated,             // a field runs past the end of the file
-  CountExceedsFile,      // a length or count that the rest of the file cannot hold
-  BadRecordLength,       // a record length below 17 or above 272
-  NulInName,             // a name with a NUL byte, which no ext2 directory can hold
-  TooManyPartitions,     // more partitions than the list holds
-  BadMode,               // a mode other than Quick or Advanced
-  BadBlockSize,          // sectorsPerBlock other than 2, 4 or 8
-  InodeTablesDisagree,   // inodeTableCount differs from groupCount
-  BadTrailer,            // a trailer that is cut short, of version 0, with another entry count or inode size
+  Truncated,            // a field runs past the end of the file
+  CountExceedsFile,     // a length or count that the rest of the file cannot hold
+  BadRecordLength,      // a record length below 17 or above 272
+  NulInName,            // a name with a NUL byte, which no ext2 directory can hold
+  TooManyPartitions,    // more partitions than the list holds
+  BadMode,              // a mode other than Quick or Advanced
+  BadBlockSize,         // sectorsPerBlock other than 2, 4 or 8
+  InodeTablesDisagree,  // inodeTableCount differs from groupCount
+  BadTrailer,           // a trailer that is cut short, of version 0, with another entry count or inode size
 };
 
 std::string_view StateDamageText(StateDamage damage);

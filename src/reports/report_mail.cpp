@@ -55,9 +55,7 @@ int SendReport(const std::string& path, const std::string& subject, const std::s
   return ComposeMail(*MailProgram(), message);
 }
 
-MailOutcome EmailReport(const std::string& logFilePath) {
-  return MailFile(logFilePath, kLogMailSubject, kLogMailNote);
-}
+MailOutcome EmailReport(const std::string& logFilePath) { return MailFile(logFilePath, kLogMailSubject, kLogMailNote); }
 
 MailOutcome EmailDirectoryList(int step, const ext2::FolderTreeModel* folderTree) {
   if (folderTree == nullptr || step != 2) {

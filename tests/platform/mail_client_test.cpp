@@ -17,8 +17,8 @@ namespace {
 std::string WriteStandIn(const std::string& folder, const std::string& argsFile, int exitStatus) {
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/xdg-email";
-  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile
-                      << "'\nexit " << exitStatus << "\n";
+  std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << argsFile << "'\nexit "
+                      << exitStatus << "\n";
   ::chmod(path.c_str(), 0755);
   return path;
 }
@@ -60,8 +60,9 @@ TEST(MailClientTest, ComposeGivesSubjectBodyAttachmentAndThePlainAddress) {
 
 TEST(MailClientTest, PlainAddressDropsOnlyALeadingSmtpType) {
   const std::pair<const char*, const char*> cases[] = {
-      {"SMTP:a@b.org", "a@b.org"}, {"smtp:a@b.org", "a@b.org"}, {"a@b.org", "a@b.org"},
-      {"SMTP", "SMTP"},            {"x SMTP:a@b", "x SMTP:a@b"}, {"", ""},
+      {"SMTP:a@b.org", "a@b.org"},  {"smtp:a@b.org", "a@b.org"},
+      {"a@b.org", "a@b.org"},       {"SMTP", "SMTP"},
+      {"x SMTP:a@b", "x SMTP:a@b"}, {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(PlainMailAddress(in), out) << in;
 }

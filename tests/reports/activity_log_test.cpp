@@ -58,8 +58,8 @@ TEST_F(ActivityLogTest, TwoStartsGiveTwoHeadersEachOnANewLineAndNoTrailingBreak)
   }
   const std::string header =
       "\r\n-----------------------Start--------------------------\r\nSalvagemeister For Linux\r\nVersion 11.06.07\r\n";
-  EXPECT_EQ(ReadText(log_), header + "20:09 - Wednesday, January 03, 2007" + header +
-                                "9:05 - Thursday, January 04, 2007");
+  EXPECT_EQ(ReadText(log_),
+            header + "20:09 - Wednesday, January 03, 2007" + header + "9:05 - Thursday, January 04, 2007");
 }
 
 TEST_F(ActivityLogTest, FirstRunCreatesTheFileStartingWithALineBreak) {

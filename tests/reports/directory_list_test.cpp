@@ -70,8 +70,7 @@ TEST_F(DirectoryListTest, ParentPartRules) {
   EXPECT_EQ(Lines(tree), (std::vector<std::string>{
                              "Root Directory -> a-> b",  // the top item's text begins with "Partition"
                              "a-> b-> c",                // "-> " in a name is written unchanged
-                             "Root Directory -> x\\",
-                             "x\\-> y",
+                             "Root Directory -> x\\", "x\\-> y",
                              "x\\y-> z",  // an ancestor ending in a backslash gets no second one
                              "Root Directory -> Partitions",
                              "Root Directory -> inner",  // so does a parent path beginning with "Partition"
@@ -117,9 +116,12 @@ class RecordingSurface : public PrintSurface {
 std::vector<std::string> Header(int page) {
   // Margins: 100 dpi / 2 = 50 from the top, 200 dpi / 2 = 100 from the left; the header line sits 1.5 lines
   // above the first body line, the rule half a line above it, in a red pen 200 / 100 = 2 wide.
-  return {"save",          "color 0",
-          "pen 16711680 2", "text 100,32 Salvagemeister Log",
-          "rtext 900,32 " + std::to_string(page), "line 100,44-900,44",
+  return {"save",
+          "color 0",
+          "pen 16711680 2",
+          "text 100,32 Salvagemeister Log",
+          "rtext 900,32 " + std::to_string(page),
+          "line 100,44-900,44",
           "restore"};
 }
 
@@ -136,7 +138,8 @@ TEST(DirectoryListPrinterTest, PageBreaksExactlyWhenAPageIsFull) {
     }  // the destructor ends the document
     std::vector<std::string> expected = {"font", "doc Salvagemeister For Linux", "page"};
     for (const auto& c : Header(1)) expected.push_back(c);
-    for (int i = 0; i < 9; ++i) expected.push_back("text 100," + std::to_string(50 + 12 * i) + " line" + std::to_string(i));
+    for (int i = 0; i < 9; ++i)
+      expected.push_back("text 100," + std::to_string(50 + 12 * i) + " line" + std::to_string(i));
     if (lineCount == 10) {
       expected.push_back("endpage");
       expected.push_back("page");

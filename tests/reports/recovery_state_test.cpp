@@ -21,9 +21,9 @@ using testing::Bytes;
 using testing::FakeStateWizard;
 
 std::array<uint32_t, 11> LayoutFields(const ext2::Ext2Volume& l) {
-  return {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,   l.inodesCount,
-          l.blocksPerGroup,       l.inodesPerGroup,       l.groupCount,      l.superblockSector, l.sectorsPerGroup,
-          l.descriptorSector};
+  return {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,
+          l.inodesCount,          l.blocksPerGroup,       l.inodesPerGroup,  l.groupCount,
+          l.superblockSector,     l.sectorsPerGroup,      l.descriptorSector};
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -268,10 +268,10 @@ TEST_F(RecoveryStateTest, LoadFollowsTheWizardStepAndReportsLikeAnAnalysis) {
   PartitionList partitions;
   ext2::Ext2Workspace workspace;
   EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::PartitionsRestored);
-  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "ShowPage 0", "SetDiskNumber 1",
-                                                "RecreatePartitionTree", "AddPartitionNode Linux Partition 0",
-                                                "AddPartitionNode Linux Partition 1", "ChangeStep 1",
-                                                "ExpandPartitionTree", "ShowPage 3"}));
+  EXPECT_EQ(w.events,
+            (std::vector<std::string>{"AskOpenStateFile", "ShowPage 0", "SetDiskNumber 1", "RecreatePartitionTree",
+                                      "AddPartitionNode Linux Partition 0", "AddPartitionNode Linux Partition 1",
+                                      "ChangeStep 1", "ExpandPartitionTree", "ShowPage 3"}));
   w.events.clear();
   EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::EntriesRestored);
   EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RecreateFolderTree", "ShowPage 5",
@@ -305,26 +305,32 @@ TEST_F(RecoveryStateTest, DamagedFilesAreRefusedAndChangeNothing) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    StateDamage damage;  // the reason the decoder gives; truncations give the first field that runs short
   };
   std::vector<Case> cases = {
-      {"model longer than the file", patched(36, le(0x7fffffff), good)},
-      {"raw mode", patched(40 + 6, {3}, good)},
-      {"more partitions than the list holds", patched(56, {101}, good)},
-      {"block size 0", patched(81, le(0), good)},
-      {"folder count the file cannot hold", patched(117, le(0xffffffff), good)},
-      {"record length 16", patched(121, le(16), good)},
-      {"record length 273", patched(121, le(273), good)},
-      {"NUL in a name", patched(125, {'h', 0}, good)},
-      {"inode-table count differs from the group count", patched(tablesEnd - 12, le(1), good)},
-      {"trailer version 0", patched(tablesEnd + 8, le(0), full)},
-      {"trailer inode size 100", patched(tablesEnd + 12, le(100), full)},
-      {"trailer entry count 2", patched(tablesEnd + 20, le(2), full)},
+      {"model longer than the file", patched(36, le(0x7fffffff), good), StateDamage::CountExceedsFile},
+      {"raw mode", patched(40 + 6, {3}, good), StateDamage::BadMode},
+      {"more partitions than the list holds", patched(56, {101}, good), StateDamage::TooManyPartitions},
+      {"block size 0", patched(81, le(0), good), StateDamage::BadBlockSize},
+      {"folder count the file cannot hold", patched(117, le(0xffffffff), good), StateDamage::CountExceedsFile},
+      {"record length 16", patched(121, le(16), good), StateDamage::BadRecordLength},
+      {"record length 273", patched(121, le(273), good), StateDamage::BadRecordLength},
+      {"NUL in a name", patched(125, {'h', 0}, good), StateDamage::NulInName},
+      {"inode-table count differs from the group count", patched(tablesEnd - 12, le(1), good),
+       StateDamage::InodeTablesDisagree},
+      {"trailer version 0", patched(tablesEnd + 8, le(0), full), StateDamage::BadTrailer},
+      {"trailer inode size 100", patched(tablesEnd + 12, le(100), full), StateDamage::BadTrailer},
+      {"trailer entry count 2", patched(tablesEnd + 20, le(2), full), StateDamage::BadTrailer},
   };
   // Cut anywhere except exactly where a trailer-less file ends.
   for (size_t length = 0; length < full.size(); ++length) {
-    if (length != tablesEnd) cases.push_back({"truncated", {full.begin(), full.begin() + length}});
+    if (length != tablesEnd) cases.push_back({"truncated", {full.begin(), full.begin() + length}, StateDamage::None});
   }
   for (const Case& c : cases) {
+    if (c.damage != StateDamage::None) {
+      RecoveryStateData decoded;
+      EXPECT_EQ(StateDamageText(DecodeRecoveryState(c.bytes, decoded)), StateDamageText(c.damage)) << c.name;
+    }
     for (int step : {0, 1}) {
       SCOPED_TRACE(std::string(c.name) + " (" + std::to_string(c.bytes.size()) + " bytes) on step " +
                    std::to_string(step));

@@ -33,8 +33,8 @@ class ReportMailTest : public ::testing::Test {
   // Puts an xdg-email on the PATH that records its arguments, one per line, and ends with `exitStatus`.
   void InstallStandIn(int exitStatus = 0) {
     const std::string path = bin_ + "/xdg-email";
-    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args_
-                        << "'\nexit " << exitStatus << "\n";
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << args_ << "'\nexit "
+                        << exitStatus << "\n";
     ::chmod(path.c_str(), 0755);
   }
   std::string Args() const { return ReadText(args_); }
@@ -51,13 +51,16 @@ TEST_F(ReportMailTest, EachCommandMailsItsFileWithItsSubjectAndNote) {
   const std::string log = env_.File("ActivityLog.txt");
   std::ofstream(log) << "\r\nlog";
   EXPECT_EQ(EmailReport(log), MailOutcome::ComposeOpened);
-  EXPECT_EQ(Args(), "--subject\nSalvagemeister Log File\n--body\nAttachment contains Salvagemeister Log File\n"
-                    "--attach\n" + log + "\nhelp@recovery.example\n");
+  EXPECT_EQ(Args(),
+            "--subject\nSalvagemeister Log File\n--body\nAttachment contains Salvagemeister Log File\n"
+            "--attach\n" +
+                log + "\nhelp@recovery.example\n");
 
   EXPECT_EQ(EmailDirectoryList(2, &tree_), MailOutcome::ComposeOpened);
-  EXPECT_EQ(Args(), "--subject\nSalvagemeister Folder List\n--body\n"
-                    "Attachment contains list of folders that can be recovered\n--attach\n" +
-                        DirectoryListViewPath() + "\nhelp@recovery.example\n");
+  EXPECT_EQ(Args(),
+            "--subject\nSalvagemeister Folder List\n--body\n"
+            "Attachment contains list of folders that can be recovered\n--attach\n" +
+                DirectoryListViewPath() + "\nhelp@recovery.example\n");
   EXPECT_EQ(ReadText(DirectoryListViewPath()), "Root-> home\r\n");
   EXPECT_TRUE(presenter_.shown.empty());
 }
