@@ -66,7 +66,7 @@ bool MainWizard::Open() {
   for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command);
   tempFolder_ = TempFolder();
   window_.SetText(kTempFolderEdit, tempFolder_);
-  window_.CheckCommand(kCmdShowBalloonHelp);
+  balloonHelp_.Start(window_);
   ShowStepPicture(1);
   context_.exitQuestionOpen = false;
   return true;
@@ -349,6 +349,7 @@ static RecoveryMode ModeOfRadio(int radioId) {
 
 void MainWizard::OnModeRadioHover(int radioId) {
   if (!window_.IsEnabled(radioId) || !window_.IsShown(radioId)) return;
+  if (auto balloon = balloonHelp_.ModeBalloonText(radioId)) host_.ShowModeBalloon(radioId, *balloon);
   SelectMode(ModeOfRadio(radioId), radioId);
 }
 
@@ -532,6 +533,7 @@ void MainWizard::ConfirmExit() {
 }
 
 void MainWizard::OnCommand(int id) {
+  if (balloonHelp_.OnCommand(id, window_)) return;  // Show Balloon Help and the language items
   const bool raw = context_.mode == RecoveryMode::Raw;
   switch (id) {
     case kCmdSearchLost:
@@ -562,9 +564,6 @@ void MainWizard::OnCommand(int id) {
     case kHelpButton: host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm")); break;
     case kCmdAbout:
     case kCmdAboutSystemMenu: host_.ShowAbout(); break;
-    case kCmdShowBalloonHelp:
-      window_.CheckCommand(kCmdShowBalloonHelp, !window_.IsCommandChecked(kCmdShowBalloonHelp));
-      break;
     case kLoadLogButton:
       if (raw)
         Fail("This Feature can not be used while running under RAW Recovery Mode");

@@ -15,6 +15,7 @@
 #include "ext2/analysis_observer.h"
 #include "ext2/ext2_workspace.h"
 #include "partition/partition_list.h"
+#include "wizard/balloon_help.h"
 #include "wizard/recovery_context.h"
 #include "wizard/window_model.h"
 #include "wizard/wizard_host.h"
@@ -66,6 +67,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
 
   WindowModel& window() { return window_; }
   RecoveryContext& context() { return context_; }
+  BalloonHelp& balloonHelp() { return balloonHelp_; }
   ext2::Ext2Workspace& workspace() { return workspace_; }
   WizardTreeView* diskTree() { return diskTree_.get(); }
   WizardTreeView* partitionTree() { return partitionTree_.get(); }
@@ -147,6 +149,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   WizardSearchObserver searchObserver_{*this};
   std::string installFolder_;
   std::string tempFolder_;
+  BalloonHelp balloonHelp_;
 };
 
 }  // namespace sm::wizard

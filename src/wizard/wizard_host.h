@@ -20,6 +20,8 @@ class WizardHost {
   virtual void AppendLog(const std::string& text) = 0;
   // Opens a file or address with the desktop's default application; false when nothing could open it.
   virtual bool OpenWithShell(const std::string& target) { (void)target; return false; }
+  // Shows a balloon with `text` at the pointer over mode radio `radioId`.
+  virtual void ShowModeBalloon(int radioId, const std::string& text) { (void)radioId, (void)text; }
   // Shows the About box.
   virtual void ShowAbout() {}
   // Closes the main window, which ends the program.
