@@ -62,6 +62,14 @@ std::string CarvedFileName(RawFileType type, uint64_t sequence) {
   return std::string(info.stem) + std::to_string(sequence) + std::string(info.extension);
 }
 
+bool FlushDestination(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::optional<CarvedFile> WriteDocumentSectors(size_t disk, uint64_t start, uint64_t end, bool capped,
                                                const std::string& path, const std::atomic<bool>* stop) {
   const int fd = CreateReplacing(path);
@@ -103,9 +111,7 @@ std::optional<CarvedFile> WriteDocumentSectors(size_t disk, uint64_t start, uint
       previous = sectors;
     }
   }
-  // Written through: the document is on the destination's disk before the scan moves on.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) ok = false;
-  ::close(fd);
+  if (::close(fd) != 0) ok = false;
   file.complete = ok;
   return file;
 }

@@ -36,6 +36,10 @@ struct CarvedFile {
   bool complete = true;  // false when a write failed or the scan was stopped part way
 };
 
+// Puts everything written into `folder` on its disk (the carved files are written through once per scan, not
+// once per file: a sync per file would make a scan of many small documents wait on the disk most of its time).
+bool FlushDestination(const std::string& folder);
+
 // "DOC7.DOC": the type's stem, the sequence number, the type's extension.
 std::string CarvedFileName(RawFileType type, uint64_t sequence);
 

@@ -120,6 +120,7 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   }
   result.lastSectorRead = current;
   result.counts = writer.counts();
+  FlushDestination(settings.destination);
   tracker.Reset();
   if (!result.stopped && observer) observer->OnScanEnded();
   return result;
