@@ -81,11 +81,10 @@ int main(int argc, char** argv) {
   if (sm::testing::RunCommand("command -v foremost >/dev/null") == 0) {
     const std::string fout = tmp + "/raw_scan_bench.foremost";
     std::filesystem::remove_all(fout);
-    const double fm = Seconds([&] {
-      sm::testing::RunCommand("foremost -Q -t doc,xls,ppt,zip -i '" + image + "' -o '" + fout + "'");
-    });
-    std::printf("foremost -t doc,xls,ppt,zip %7.2f s  %8.1f MiB/s  (raw scan / foremost time: %.2f)\n", fm,
-                mib / fm, scan / fm);
+    const double fm = Seconds(
+        [&] { sm::testing::RunCommand("foremost -Q -t doc,xls,ppt,zip -i '" + image + "' -o '" + fout + "'"); });
+    std::printf("foremost -t doc,xls,ppt,zip %7.2f s  %8.1f MiB/s  (raw scan / foremost time: %.2f)\n", fm, mib / fm,
+                scan / fm);
   } else {
     std::printf("foremost not installed: not measured\n");
   }

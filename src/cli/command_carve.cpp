@@ -65,8 +65,7 @@ int RunCarve(const CommandContext& context) {
   if (o.Has("start")) {
     settings.startSector = ParseUnsignedOption("start", *o.Value("start"));
     settings.endSector = ParseUnsignedOption("end", *o.Value("end"));
-    if (settings.startSector >= settings.endSector)
-      throw CommandError{"Start sector should be less than End sector"};
+    if (settings.startSector >= settings.endSector) throw CommandError{"Start sector should be less than End sector"};
   } else {
     // The whole disk, sized by the disk description store as in the program; a disk that enumeration has not
     // described (an image given with --disk, usually) is sized by the device itself.
@@ -95,7 +94,8 @@ int RunCarve(const CommandContext& context) {
 }  // namespace
 
 extern const Command kCarveCommand{
-    "carve", "carve --to DIR [--types doc,xls,ppt,zip] [--start S --end E]",
+    "carve",
+    "carve --to DIR [--types doc,xls,ppt,zip] [--start S --end E]",
     "Raw recovery: scan the disk (or sectors S to E) for Word, Excel, PowerPoint and ZIP documents and write "
     "each one found into DIR as DOC1.DOC, ZIP2.ZIP, ...; prints the totals per type.",
     {{"to", true, "the folder the documents are written to (created when missing, one level)"},

@@ -37,7 +37,7 @@ inline constexpr size_t kSignatureCount = 6;
 const std::array<CarveSignature, kSignatureCount>& CarveSignatures();
 
 // Patterns looked for at fixed offsets when re-typing an OLE2 document.
-const CarvePattern& ExcelNamePattern();        // "Microsoft Excel" (15)
+const CarvePattern& ExcelNamePattern();         // "Microsoft Excel" (15)
 const CarvePattern& PowerPointStreamPattern();  // "PowerPoint Document" in UTF-16LE, last zero byte left off (37)
 
 // The output types, in the order of the file-type list; the codes are stored nowhere but fix the list order.

@@ -229,9 +229,8 @@ void RawRecoveryPage::PressStartStop() {
   }
 
   if (!worker_.joinable()) return;
-  const MessageResult answer =
-      ShowMessage({"Do you want to terminate this process ?", kRawPageTitle, MessageIcon::Question,
-                   MessageButtons::YesNo, true});
+  const MessageResult answer = ShowMessage(
+      {"Do you want to terminate this process ?", kRawPageTitle, MessageIcon::Question, MessageButtons::YesNo, true});
   if (answer != MessageResult::Yes) return;
   // The worker stops at its next window or chunk; the page shows the stop at once and drops whatever the
   // worker still reports. It is not joined here: it may be waiting for an answer on this very thread.

@@ -17,8 +17,8 @@ namespace sm::raw {
 struct RawScanSettings {
   size_t diskNumber = 0;
   uint64_t startSector = 0;
-  uint64_t endSector = 0;   // the scan reads windows while the current sector is below it
-  std::string destination;  // an existing folder; files are written only inside it
+  uint64_t endSector = 0;                          // the scan reads windows while the current sector is below it
+  std::string destination;                         // an existing folder; files are written only inside it
   std::array<bool, kRawFileTypeCount> selected{};  // by RawFileType
 };
 
@@ -41,11 +41,11 @@ class RawScanObserver {
 };
 
 struct RawScanResult {
-  bool refused = false;   // the range was refused before anything was read
-  bool stopped = false;   // the stop flag ended the scan
-  uint64_t documentsDelimited = 0;  // scanSequence at the end
+  bool refused = false;                              // the range was refused before anything was read
+  bool stopped = false;                              // the stop flag ended the scan
+  uint64_t documentsDelimited = 0;                   // scanSequence at the end
   std::array<uint64_t, kRawFileTypeCount> counts{};  // files written per type
-  uint64_t lastSectorRead = 0;  // the sector after the last window read
+  uint64_t lastSectorRead = 0;                       // the sector after the last window read
 };
 
 // The totals line of a type with its count: "Total Word File(s) Recovered :  2".

@@ -13,8 +13,7 @@ std::vector<FoundHeader> FindHeaders(std::span<const uint8_t> window, uint64_t w
     for (size_t o = 0; o + header.length <= window.size(); o += kSectorBytes) {
       if (!header.MatchesAt(window, o)) continue;
       const uint64_t sector = windowStart + o / kSectorBytes;
-      if (headers.empty() || sector > headers.back().sector)
-        headers.push_back({sector, static_cast<uint8_t>(row)});
+      if (headers.empty() || sector > headers.back().sector) headers.push_back({sector, static_cast<uint8_t>(row)});
     }
   }
   return headers;
@@ -35,8 +34,7 @@ void FindAllOccurrences(std::span<const uint8_t> data, const CarvePattern& patte
     const void* hit = std::memchr(p, first, static_cast<size_t>(lastStart - p) + 1);
     if (!hit) break;
     p = static_cast<const uint8_t*>(hit);
-    if (std::memcmp(p + 1, pattern.bytes.data() + 1, length - 1) == 0)
-      out->push_back(static_cast<uint32_t>(p - base));
+    if (std::memcmp(p + 1, pattern.bytes.data() + 1, length - 1) == 0) out->push_back(static_cast<uint32_t>(p - base));
     ++p;
   }
 }

@@ -157,8 +157,7 @@ TEST(DocumentTracker, CarriedDocumentAndTheHeadersAfterItInOneWindow) {
   Feed(again, first, S);
   Window beyond;
   beyond.AtSector(100, kZipHeader).AtSector(140, kZipEnd);
-  EXPECT_EQ(Feed(again, beyond, S + 800),
-            (std::vector<ClosedDocument>{{S + 750, S + 899, 3}, {S + 900, S + 940, 3}}));
+  EXPECT_EQ(Feed(again, beyond, S + 800), (std::vector<ClosedDocument>{{S + 750, S + 899, 3}, {S + 900, S + 940, 3}}));
 }
 
 TEST(DocumentTracker, DocumentWithoutMarkerEndsWhereTheNextOneBegins) {

@@ -69,8 +69,11 @@ class FixtureDiskTest : public ::testing::Test {
       auto it = outcomes.find(d.name);
       const Outcome o = it == outcomes.end() ? Outcome{} : it->second;
       whole += o.whole;
-      std::cout << "  " << d.name << " (" << d.bytes.size() << " bytes at sector " << d.sector << "): "
-                << (o.file.empty() ? "not found" : o.file) << (o.whole ? ", whole" : o.file.empty() ? "" : ", cut")
+      std::cout << "  " << d.name << " (" << d.bytes.size() << " bytes at sector " << d.sector
+                << "): " << (o.file.empty() ? "not found" : o.file)
+                << (o.whole          ? ", whole"
+                    : o.file.empty() ? ""
+                                     : ", cut")
                 << (d.isZip && !o.file.empty() ? (o.unzipOk ? ", unzip -t passes" : ", unzip -t fails") : "") << "\n";
     }
     std::cout << "  " << whole << " of " << docs.size() << " documents whole\n";

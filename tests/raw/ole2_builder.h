@@ -74,8 +74,8 @@ inline std::vector<uint8_t> BuildCompoundFile(const std::vector<Ole2Stream>& str
     if (streams[a].name.size() != streams[b].name.size()) return streams[a].name.size() < streams[b].name.size();
     return upper(streams[a].name) < upper(streams[b].name);
   });
-  auto entry = [&](size_t index, const std::string& name, uint8_t type, uint32_t child, uint32_t right,
-                   uint32_t start, uint64_t size) {
+  auto entry = [&](size_t index, const std::string& name, uint8_t type, uint32_t child, uint32_t right, uint32_t start,
+                   uint64_t size) {
     const size_t off = sectorOffset(dirStart) + index * 128;
     for (size_t i = 0; i < name.size(); ++i) file[off + i * 2] = static_cast<uint8_t>(name[i]);
     PutLe(file, off + 0x40, (name.size() + 1) * 2, 2);

@@ -66,7 +66,8 @@ inline std::vector<FixtureDocument> MakeFixtureDocuments(const std::string& work
   WriteTreeFile(work, "letters/sub/c.txt", TextLines(10, 3));
   zip("folder.zip", "zip -q -X -r folder.zip letters", "ZIP");
   WriteTreeFile(work, "big/data.txt", TextLines(9000, 4));
-  WriteTreeFile(work, "big/noise.bin", std::string(reinterpret_cast<const char*>(NoiseBytes(300000, 5).data()), 300000));
+  WriteTreeFile(work, "big/noise.bin",
+                std::string(reinterpret_cast<const char*>(NoiseBytes(300000, 5).data()), 300000));
   zip("bigfolder.zip", "zip -q -X -r bigfolder.zip big", "ZIP");
   WriteTreeFile(work, "s1.txt", TextLines(200, 6));
   WriteTreeFile(work, "s2.txt", TextLines(50, 7));
@@ -86,8 +87,18 @@ inline std::vector<FixtureDocument> MakeFixtureDocuments(const std::string& work
     return data;
   };
   // Word: "Word.Document" stands in the CompObj stream, which comes last here.
-  ole("word-small.doc", {{"WordDocument", filler(4096, 11)}, {"\x01" "CompObj", compObj(12)}}, false, "DOC");
-  ole("word-large.doc", {{"WordDocument", filler(40000, 13)}, {"\x01" "CompObj", compObj(14)}}, false, "DOC");
+  ole("word-small.doc",
+      {{"WordDocument", filler(4096, 11)},
+       {"\x01"
+        "CompObj",
+        compObj(12)}},
+      false, "DOC");
+  ole("word-large.doc",
+      {{"WordDocument", filler(40000, 13)},
+       {"\x01"
+        "CompObj",
+        compObj(14)}},
+      false, "DOC");
   // Excel: the "Workbook" name in the directory is the marker.
   ole("book-dir-first.xls", {{"Workbook", filler(30000, 21)}}, false, "XLS");
   ole("book-dir-last.xls", {{"Workbook", filler(30000, 22)}}, true, "XLS");

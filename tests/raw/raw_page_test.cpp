@@ -92,8 +92,7 @@ TEST_F(RawPageTest, InputChecks) {
       {"end not a number", true, "0", "12a", "Invalid End Sector", "3000", MessageIcon::Error},
       {"negative end", true, "0", "-5", "Invalid End Sector", "3000", MessageIcon::Error},
       {"start not a number", true, "x", "10", "Invalid Start Sector", "10", MessageIcon::Error},
-      {"start equal to end", true, "10", "10", "Start sector should be less than End sector", "10",
-       MessageIcon::Error},
+      {"start equal to end", true, "10", "10", "Start sector should be less than End sector", "10", MessageIcon::Error},
       {"start after end", true, "11", "10", "Start sector should be less than End sector", "10", MessageIcon::Error},
   };
   page.ChooseSectorRange();

@@ -68,9 +68,9 @@ TEST_F(RawScanTest, SequenceNumbersAreSharedByAllTypes) {
   RunRawScan(Settings(0, 4000, {true, true, true, true}), &all, nullptr);
   EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC", "ZIP3.ZIP"}));
   EXPECT_EQ(all.totalsSetUps, 1);
-  EXPECT_EQ(all.totals, (std::vector<std::string>{
-                            "Total Word File(s) Recovered :  2", "Total Excel File(s) Recovered :  0",
-                            "Total PowerPoint File(s) Recovered :  0", "Total Zip File(s) Recovered :  1"}));
+  EXPECT_EQ(all.totals,
+            (std::vector<std::string>{"Total Word File(s) Recovered :  2", "Total Excel File(s) Recovered :  0",
+                                      "Total PowerPoint File(s) Recovered :  0", "Total Zip File(s) Recovered :  1"}));
   EXPECT_EQ(all.ended, 1);
 }
 
@@ -78,8 +78,8 @@ TEST_F(RawScanTest, StatusAndProgressPerWindow) {
   NumberedDisk disk(env, 4000);
   RecordingObserver observer;
   auto result = RunRawScan(Settings(100, 2500, {true, false, false, false}), &observer, nullptr);
-  EXPECT_EQ(observer.statusTexts,
-            (std::vector<std::string>{" Searching Sector :- 100", " Searching Sector :- 900", " Searching Sector :- 1700"}));
+  EXPECT_EQ(observer.statusTexts, (std::vector<std::string>{" Searching Sector :- 100", " Searching Sector :- 900",
+                                                            " Searching Sector :- 1700"}));
   // 900 × 100 / 2500 = 36, then 68, then 2500 reached (the last window reads past the end).
   EXPECT_EQ(observer.progress, (std::vector<int>{36, 68, 100}));
   EXPECT_EQ(result.lastSectorRead, 2500u);

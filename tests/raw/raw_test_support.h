@@ -61,8 +61,8 @@ class NumberedDisk {
   NumberedDisk(sm::testing::TestEnvironment& env, uint64_t sectors) : path_(env.File("disk.img")) {
     std::vector<uint8_t> image(sectors * kSectorBytes, 0);
     for (uint64_t s = 0; s < sectors; ++s) std::memcpy(image.data() + s * kSectorBytes, &s, sizeof s);
-    std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
-                                                 static_cast<std::streamsize>(image.size()));
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     env.UseDisks({path_});
     RegistryStore().WriteValue("SV Windows\\Size", "Disk0", std::to_string(sectors * kSectorBytes));
   }
@@ -121,7 +121,10 @@ class RecordingObserver : public RawScanObserver {
  public:
   void OnStatusText(const std::string& text) override { statusTexts.push_back(text); }
   void OnProgress(int percent) override { progress.push_back(percent); }
-  void OnTotalsSetUp(const std::vector<std::string>& rows) override { totals = rows; ++totalsSetUps; }
+  void OnTotalsSetUp(const std::vector<std::string>& rows) override {
+    totals = rows;
+    ++totalsSetUps;
+  }
   void OnTotalsRow(size_t row, const std::string& text) override { totals.at(row) = text; }
   void OnFileWritten(const CarvedFile& file) override { files.push_back(file); }
   void OnScanEnded() override { ++ended; }
