@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -22,6 +21,7 @@
 #include "disk/stop_flag.h"
 #include "platform/folders.h"
 #include "platform/product.h"
+#include "platform/shell.h"
 #include "reports/activity_log.h"
 #include "ui/gui_thread.h"
 #include "widgets/art.h"
@@ -155,6 +155,7 @@ MainWizardDialog::MainWizardDialog() {
   SetBadSectorPrompt(&prompter_);
   BuildControls();
   BuildMenus();
+  ConnectMenuBalloons();
   BuildToolStrip();
   clock_ = new QLabel(this);
   clock_->setObjectName("ClockPane");
@@ -337,8 +338,6 @@ void MainWizardDialog::BuildToolStrip() {
 
 bool MainWizardDialog::Open() {
   if (!wizard_.Open()) return false;
-  for (int id : {kCmdLanguageDutch, kCmdLanguageEnglish, kCmdLanguageFrench, kCmdLanguageGerman})
-    commands_[id]->setChecked(true);
   Refresh();
   return true;
 }
@@ -376,8 +375,7 @@ void MainWizardDialog::RefreshControls() {
   }
   for (auto it = commands_.begin(); it != commands_.end(); ++it) {
     it.value()->setEnabled(!window.IsCommandGreyed(it.key()));
-    if (it.value()->isCheckable() && it.key() == kCmdShowBalloonHelp)
-      it.value()->setChecked(window.IsCommandChecked(it.key()));
+    if (it.value()->isCheckable()) it.value()->setChecked(window.IsCommandChecked(it.key()));
   }
 }
 
@@ -515,6 +513,7 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
   }
   Refresh();
   if (wizardKey == WizardKey::Escape) return true;  // never closes the window
+  if (wizardKey == WizardKey::F1) return true;      // handled once, not again for each parent it would reach
   return result.deliverToFocusedOnly && wizardKey == WizardKey::Tab;
 }
 
@@ -561,8 +560,8 @@ void MainWizardDialog::WaitForWorker() {
 void MainWizardDialog::AppendLog(const std::string& text) { reports::AppendToLog(text); }
 
 bool MainWizardDialog::OpenWithShell(const std::string& target) {
-  const QString t = QString::fromStdString(target);
-  return QDesktopServices::openUrl(t.contains("://") ? QUrl(t) : QUrl::fromLocalFile(t));
+  // The desktop's opener, as a file manager calls it; the application it starts runs on by itself.
+  return LaunchDetached("xdg-open", {target});
 }
 
 void MainWizardDialog::ShowAbout() {

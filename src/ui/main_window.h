@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 
 #include "ui/gui_prompter.h"
 #include "ui/wizard_tree_widget.h"
+#include "widgets/balloon_window.h"
 #include "wizard/main_wizard.h"
 #include "wizard/window_model.h"
 
@@ -115,11 +117,15 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QWidget* ControlWidget(int id) const { return controls_.value(id); }
   WizardTreeWidget* TreeWidget() const { return tree_; }
   QTreeWidget* MainList() const { return mainList_; }
+  // Balloon help, for tests: the menu prompts' balloon and the balloon of the last mode radio hovered (or null).
+  widgets::BalloonWindow* MenuBalloon() const { return menuBalloon_; }
+  widgets::BalloonWindow* ModeBalloon() const { return modeBalloon_; }
 
   // WizardHost
   void StartWorker(std::function<void()> body) override;
   void AppendLog(const std::string& text) override;
   bool OpenWithShell(const std::string& target) override;
+  void ShowModeBalloon(int radioId, const std::string& text) override;
   void ShowAbout() override;
   void CloseWindow() override;
   void FocusChanged() override;
@@ -141,6 +147,10 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void OnListActivated(bool fromEnter);
   void ShowListMenu(const QPoint& pos);
   void ShowTreeMenu(const QPoint& pos);
+  // Balloon help (main_window_balloons.cpp).
+  void ConnectMenuBalloons();
+  void OnMenuHovered(QMenu* menu, QAction* action);
+  void ApplyMenuBalloon(const wizard::MenuBalloonDecision& decision);
 
   wizard::MainWizard wizard_{*this};
   GuiPrompter prompter_{this};
@@ -159,6 +169,8 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QThread* worker_ = nullptr;
   bool closeApproved_ = false;
   std::string logText_;
+  widgets::BalloonWindow* menuBalloon_ = nullptr;
+  QPointer<widgets::BalloonWindow> modeBalloon_;
 };
 
 }  // namespace sm::ui

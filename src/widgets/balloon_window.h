@@ -1,0 +1,47 @@
+// balloon_window.h --- BalloonWindow: a balloon-shaped help window whose pointer touches a point on the screen.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace sm::widgets {
+
+class BalloonWindow : public QWidget {
+  Q_OBJECT
+ public:
+  // The longest a line of text may grow before it wraps, in pixels.
+  static constexpr int kMaxTextWidth = 300;
+
+  explicit BalloonWindow(QWidget* parent = nullptr);
+  ~BalloonWindow() override;
+
+  // Shows `text` (trailing line breaks and spaces dropped) with the pointer's tip at `tip` (global coordinates).
+  // The balloon hangs below the point, or above it when the screen has no room below, and is kept on the screen.
+  void ShowAt(const QPoint& tip, const QString& text);
+  // Closes the balloon, deleting it, at the user's next key press, click or wheel turn anywhere in the program, or
+  // when the pointer leaves `anchor` or the anchor is hidden.
+  void CloseOnNextAction(QWidget* anchor);
+
+  QString text() const { return text_; }
+  // The point the pointer touches, in global coordinates.
+  QPoint tip() const { return tip_; }
+  bool pointsUp() const { return pointsUp_; }
+  QWidget* anchor() const { return anchor_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Dismiss();
+
+  QString text_;
+  QPoint tip_;
+  QRect textRect_;
+  bool pointsUp_ = true;
+  int pointerX_ = 0;  // where the pointer meets the body, in the balloon's own coordinates
+  bool closeOnAction_ = false;
+  QPointer<QWidget> anchor_;
+};
+
+}  // namespace sm::widgets
