@@ -157,6 +157,7 @@ MainWizardDialog::MainWizardDialog() {
   BuildMenus();
   ConnectMenuBalloons();
   BuildToolStrip();
+  rawPage();  // connects the raw-recovery controls
   clock_ = new QLabel(this);
   clock_->setObjectName("ClockPane");
   statusBar()->addPermanentWidget(clock_);

@@ -18,6 +18,9 @@
 #include <optional>
 
 #include "ui/gui_prompter.h"
+#include "ui/raw_page_binding.h"
+#include "ui/save_run.h"
+#include "ui/view_file.h"
 #include "ui/wizard_tree_widget.h"
 #include "widgets/balloon_window.h"
 #include "wizard/main_wizard.h"
@@ -132,6 +135,13 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
   PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) override;
 
+  // Save runs, the Settings dialog, viewing a file and the raw page (main_window_recovery.cpp).
+  void StartSaveRun(bool fromListRows) override;
+  void OpenSaveSettings() override;
+  void ViewFile(const ext2::EntryNode& file) override;
+  SaveRunController& saveRuns();
+  RawPageBinding& rawPage();
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,6 +179,10 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QThread* worker_ = nullptr;
   bool closeApproved_ = false;
   std::string logText_;
+  // Declared last: they use the window and the wizard, so they go first.
+  std::unique_ptr<SaveRunController> saveRuns_;
+  GuiOpenWithPrompter openWith_{this};
+  std::unique_ptr<RawPageBinding> rawPage_;
   widgets::BalloonWindow* menuBalloon_ = nullptr;
   QPointer<widgets::BalloonWindow> modeBalloon_;
 };

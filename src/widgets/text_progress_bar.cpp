@@ -1,0 +1,27 @@
+// text_progress_bar.cpp --- the caption drawn centred in the bar.
+#include "widgets/text_progress_bar.h"
+
+#include <algorithm>
+
+namespace sm::widgets {
+
+TextProgressBar::TextProgressBar(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, 100);
+  setValue(0);
+  setAlignment(Qt::AlignCenter);
+  setTextVisible(true);
+  SetCaption(QString());
+}
+
+void TextProgressBar::SetPosition(qint64 percent) {
+  setValue(static_cast<int>(std::clamp<qint64>(percent, 0, 100)));
+}
+
+void TextProgressBar::SetCaption(const QString& caption) {
+  caption_ = caption;
+  // The bar's format has placeholders of its own; a '%' of the caption must stay a '%'.
+  QString format = caption;
+  setFormat(format.replace('%', QStringLiteral("%%")));
+}
+
+}  // namespace sm::widgets
