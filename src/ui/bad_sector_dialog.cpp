@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/product.h"
+#include "widgets/dialog_units.h"
 
 namespace sm::ui {
 
@@ -14,7 +15,7 @@ BadSectorDialog::BadSectorDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("dialog181");
   setWindowTitle("Bad Sector Encountered");
   setModal(true);
-  setFixedSize(352, 146);
+  setFixedSize(widgets::DluSize(235, 90));
   auto* layout = new QVBoxLayout(this);
   auto* text = new QLabel("Encountered Bad Sector(s) while reading disk.", this);
   text->setAlignment(Qt::AlignCenter);

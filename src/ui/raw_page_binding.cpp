@@ -17,14 +17,6 @@ namespace sm::ui {
 
 using namespace sm::wizard;
 
-namespace {
-
-QString BarFormat(const std::string& text) {
-  return QString::fromStdString(text).replace('%', QStringLiteral("%%"));
-}
-
-}  // namespace
-
 RawPageBinding::RawPageBinding(MainWizardDialog& window, std::function<std::optional<std::string>()> chooseFolder)
     : window_(window), chooseFolder_(std::move(chooseFolder)) {
   auto button = [&](int id) { return qobject_cast<QAbstractButton*>(window_.ControlWidget(id)); };
@@ -127,7 +119,7 @@ void RawPageBinding::Render() {
   for (const std::string& row : v.totalsRows) m.recoveredList.rows.push_back({-1, {row}, false});
   window_.Refresh();
   if (auto* bar = qobject_cast<QProgressBar*>(window_.ControlWidget(kProgress)))
-    bar->setFormat(BarFormat(v.progressText.empty() ? "0 % Completed" : v.progressText));
+    bar->setFormat(QString::fromStdString(v.progressText.empty() ? "0 % Completed" : v.progressText));
 }
 
 }  // namespace sm::ui

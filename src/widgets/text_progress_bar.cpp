@@ -19,9 +19,8 @@ void TextProgressBar::SetPosition(qint64 percent) {
 
 void TextProgressBar::SetCaption(const QString& caption) {
   caption_ = caption;
-  // The bar's format has placeholders of its own; a '%' of the caption must stay a '%'.
-  QString format = caption;
-  setFormat(format.replace('%', QStringLiteral("%%")));
+  // The bar's placeholders (%p, %v, %m) never occur in the captions used: "45% Completed" shows as it is.
+  setFormat(caption);
 }
 
 }  // namespace sm::widgets
