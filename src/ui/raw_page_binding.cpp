@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include "ui/main_window.h"
@@ -48,7 +49,7 @@ RawPageBinding::RawPageBinding(MainWizardDialog& window, std::function<std::opti
     if (page_->View().typeChecked[static_cast<size_t>(row)] == checked) return;
     page_->SetTypeChecked(static_cast<raw::RawFileType>(row), checked);
     // The list's items are rebuilt by the rendering, so not from inside the item's own signal.
-    PageChanged();
+    QueueRender();
   });
   QObject::connect(button(kStartRecoveryButton), &QAbstractButton::clicked, &guiContext_, [this] {
     if (!page_) return;
@@ -63,6 +64,13 @@ RawPageBinding::~RawPageBinding() { RetirePage(); }
 std::optional<std::string> RawPageBinding::ChooseDestinationFolder() { return chooseFolder_(); }
 
 void RawPageBinding::PageChanged() {
+  if (QThread::currentThread() == guiContext_.thread())
+    Render();
+  else
+    QueueRender();
+}
+
+void RawPageBinding::QueueRender() {
   if (renderQueued_.exchange(true)) return;
   QMetaObject::invokeMethod(
       &guiContext_,

@@ -26,13 +26,15 @@ class RawPageBinding : public raw::RawPageHost {
   raw::RawRecoveryPage* page() const { return page_.get(); }
 
   std::optional<std::string> ChooseDestinationFolder() override;
-  // Any thread: the view is rendered on the GUI thread, at most one rendering queued at a time.
+  // Any thread: the view is rendered on the GUI thread, at once when called there, else queued (at most one
+  // rendering queued at a time).
   void PageChanged() override;
 
  private:
   // After Next and Back: a fresh page each time the raw controls come up, none once they are gone.
   void Follow();
   void Render();
+  void QueueRender();
   void RetirePage();
 
   MainWizardDialog& window_;
