@@ -151,6 +151,9 @@ QTreeWidget* MakeList(QWidget* parent, bool checkable) {
 MainWizardDialog::MainWizardDialog() {
   setWindowTitle(kAppTitle);
   setWindowIcon(widgets::ResourceIcon(128));
+  // A window closed earlier in this process left these set for its workers; this one starts afresh.
+  guiShuttingDown = false;
+  stopRequested = false;
   SetMessagePresenter(&prompter_);
   SetBadSectorPrompt(&prompter_);
   BuildControls();
