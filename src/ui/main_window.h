@@ -134,6 +134,12 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void FocusChanged() override;
   ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
   PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) override;
+  // The recovery-state file's dialogs and the print dialog (main_window_reports.cpp).
+  std::optional<std::string> AskSaveStateFile() override;
+  std::optional<std::string> AskOpenStateFile() override;
+  std::unique_ptr<reports::PrintSurface> AskPrinter() override;
+  // Tests print into this PDF file instead of asking for a printer.
+  void PrintToPdfForTests(std::string path) { printerForTests_ = std::move(path); }
 
   // Save runs, the Settings dialog, viewing a file and the raw page (main_window_recovery.cpp).
   void StartSaveRun(bool fromListRows) override;
@@ -179,6 +185,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QThread* worker_ = nullptr;
   bool closeApproved_ = false;
   std::string logText_;
+  std::optional<std::string> printerForTests_;
   // Declared last: they use the window and the wizard, so they go first.
   std::unique_ptr<SaveRunController> saveRuns_;
   GuiOpenWithPrompter openWith_{this};

@@ -11,7 +11,12 @@
 #include "platform/message_box.h"
 #include "platform/product.h"
 #include "reports/activity_log.h"
+#include "reports/directory_list.h"
+#include "reports/recovery_state.h"
+#include "reports/report_mail.h"
 #include "wizard/control_ids.h"
+
+#include <unistd.h>
 
 #include <ctime>
 
@@ -514,6 +519,30 @@ void MainWizard::StartLostSearch() {
   host_.StartWorker([this, &reports] { ext2::RunLostDataSearch(workspace_, stopRequested, reports); });
 }
 
+void MainWizard::ViewReport() {
+  const std::string log = reports::LogFilePath();
+  if (log.empty() || ::access(log.c_str(), F_OK) != 0) {
+    Fail("Unable to find log file", kFixedTitle);
+    return;
+  }
+  host_.OpenWithShell(log);
+}
+
+bool MainWizard::DirectoryListAvailable() {
+  if (context_.step == 2 && folderTree_) return true;
+  Fail("Go to step 2 and then use this option");
+  return false;
+}
+
+void MainWizard::RecreatePartitionTree() {
+  partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
+}
+
+void MainWizard::RecreateFolderTree() {
+  folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
+  folderTree_->shown = false;
+}
+
 void MainWizard::StopSearching() {
   MessageResult answer =
       ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
@@ -534,7 +563,6 @@ void MainWizard::ConfirmExit() {
 
 void MainWizard::OnCommand(int id) {
   if (balloonHelp_.OnCommand(id, window_)) return;  // Show Balloon Help and the language items
-  const bool raw = context_.mode == RecoveryMode::Raw;
   switch (id) {
     case kCmdSearchLost:
       if (!window_.IsCommandGreyed(kCmdSearchLost)) StartLostSearch();
@@ -549,10 +577,25 @@ void MainWizard::OnCommand(int id) {
       if (!window_.IsCommandGreyed(kCmdSaveSettings)) host_.OpenSaveSettings();
       break;
     case kCmdSaveLog:
-      if (!window_.IsCommandGreyed(kCmdSaveLog)) host_.SaveRecoveryState();
+      if (!window_.IsCommandGreyed(kCmdSaveLog)) reports::SaveRecoveryState(stateAdapter_, partitionList, workspace_);
       break;
     case kCmdLoadLog:
-      if (!window_.IsCommandGreyed(kCmdLoadLog)) host_.LoadRecoveryState();
+      if (!window_.IsCommandGreyed(kCmdLoadLog))
+        reports::LoadRecoveryState(stateAdapter_, partitionList, workspace_);
+      break;
+    case kCmdViewReport: ViewReport(); break;
+    case kCmdEmailReport: reports::EmailReport(reports::LogFilePath()); break;
+    case kCmdDirectoryListView:
+      if (DirectoryListAvailable() &&
+          reports::WriteDirectoryList(folderTree_->model(), reports::DirectoryListViewPath(), "\r\n"))
+        host_.OpenWithShell(reports::DirectoryListViewPath());
+      break;
+    case kCmdDirectoryListPrint:
+      if (DirectoryListAvailable())
+        reports::PrintDirectoryList(folderTree_->model(), [this] { return host_.AskPrinter(); });
+      break;
+    case kCmdDirectoryListEmail:
+      reports::EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
       break;
     case kCmdExit:
     case kExitButton: ConfirmExit(); break;
@@ -564,22 +607,8 @@ void MainWizard::OnCommand(int id) {
     case kHelpButton: host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm")); break;
     case kCmdAbout:
     case kCmdAboutSystemMenu: host_.ShowAbout(); break;
-    case kLoadLogButton:
-      if (raw)
-        Fail("This Feature can not be used while running under RAW Recovery Mode");
-      else if (context_.step == 2)
-        Fail("Go to step 1 OR 2 and then use this option.");
-      else
-        host_.LoadRecoveryState();
-      break;
-    case kSaveLogButton:
-      if (raw)
-        Fail("This Feature can not be used while running under RAW Recovery Mode");
-      else if (context_.step == 2)
-        host_.SaveRecoveryState();
-      else
-        Fail("Go to step 2 and then use this option");
-      break;
+    case kLoadLogButton: reports::LoadLogToolButton(stateAdapter_, partitionList, workspace_); break;
+    case kSaveLogButton: reports::SaveLogToolButton(stateAdapter_, partitionList, workspace_); break;
     case kSaveDataButton:
       if (context_.step >= 2)
         host_.StartSaveRun(false);

@@ -19,6 +19,7 @@
 #include "wizard/recovery_context.h"
 #include "wizard/window_model.h"
 #include "wizard/wizard_host.h"
+#include "wizard/wizard_state_adapter.h"
 #include "wizard/wizard_tree.h"
 
 namespace sm::wizard {
@@ -66,6 +67,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   bool Open();
 
   WindowModel& window() { return window_; }
+  WizardHost& host() { return host_; }
   RecoveryContext& context() { return context_; }
   BalloonHelp& balloonHelp() { return balloonHelp_; }
   ext2::Ext2Workspace& workspace() { return workspace_; }
@@ -106,6 +108,9 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void ShowPage(int code) override;
   void ShowStepPicture(int n);
   void OpenFolderItem(TreeItemHandle item);
+  // A new partition tree ("Disk " + the disk number) or a new, hidden folder tree, replacing the old one.
+  void RecreatePartitionTree();
+  void RecreateFolderTree();
 
   // ext2::AnalysisObserver
   void ShowProgressDisplay() override;
@@ -138,6 +143,9 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void StartAnalysis();
   void StartLostSearch();
   void RawPageTail(bool showRadios);
+  void ViewReport();
+  // The directory list commands; false (after the message) when not on step 2 with a folder tree.
+  bool DirectoryListAvailable();
 
   WizardHost& host_;
   WindowModel window_;
@@ -147,6 +155,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   std::unique_ptr<WizardTreeView> partitionTree_;
   std::unique_ptr<WizardTreeView> folderTree_;
   WizardSearchObserver searchObserver_{*this};
+  WizardStateAdapter stateAdapter_{*this};
   std::string installFolder_;
   std::string tempFolder_;
   BalloonHelp balloonHelp_;

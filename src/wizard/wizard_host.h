@@ -2,11 +2,14 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "ext2/analysis_observer.h"
 #include "ext2/entry_tree.h"
 #include "partition/partition_search.h"
+#include "reports/directory_list_printer.h"
 
 namespace sm::wizard {
 
@@ -38,8 +41,12 @@ class WizardHost {
   // A save run of the checked folders (fromListRows false) or of the selected list rows (true).
   virtual void StartSaveRun(bool fromListRows) { (void)fromListRows; }
   virtual void OpenSaveSettings() {}
-  virtual void SaveRecoveryState() {}
-  virtual void LoadRecoveryState() {}
+  // The Save As dialog for a recovery-state file ("*.Sav", asks before overwriting); nullopt on Cancel.
+  virtual std::optional<std::string> AskSaveStateFile() { return std::nullopt; }
+  // The Open dialog for a recovery-state file ("*.sav"; the last file chosen); nullopt on Cancel.
+  virtual std::optional<std::string> AskOpenStateFile() { return std::nullopt; }
+  // The print dialog (no page ranges, no printing to a file); null when cancelled.
+  virtual std::unique_ptr<reports::PrintSurface> AskPrinter() { return nullptr; }
 };
 
 }  // namespace sm::wizard

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
@@ -27,6 +29,9 @@ class SynchronousHost : public WizardHost {
   void CloseWindow() override { closed = true; }
   void StartSaveRun(bool fromListRows) override { saveRuns.push_back(fromListRows); }
   void ViewFile(const ext2::EntryNode& file) override { viewed.push_back(file.name); }
+  std::optional<std::string> AskSaveStateFile() override { return stateFile; }
+  std::optional<std::string> AskOpenStateFile() override { return stateFile; }
+  std::optional<std::string> stateFile;
   std::string log;
   std::vector<std::string> opened, viewed;
   std::vector<bool> saveRuns;
@@ -235,6 +240,61 @@ TEST_F(MainWizardTest, CheckBoxesMarkSubtreesAndAncestors) {
   for (const auto& f : entries.FileList()) EXPECT_EQ(f.checked, 1u) << f.name;
   for (const auto& f : entries.FolderList()) EXPECT_EQ(f.checked, 1u) << f.name;
   EXPECT_EQ(model.GetCheckState(docs), CheckState::Checked);
+}
+
+TEST_F(MainWizardTest, ASavedStateLoadsInTwoStagesIntoAFreshWizard) {
+  AnalysePartition0();
+  WizardTreeView* folders = wizard_.folderTree();
+  ASSERT_NE(folders, nullptr);
+  wizard_.OnTreeClick(*folders, ChildNamed(*folders, folders->topItem(), "home"), kHitOnStateIcon);
+  const auto rows = wizard_.window().mainList.rows;
+  host_.stateFile = env_.File("state");
+  wizard_.OnCommand(kSaveLogButton);
+  ASSERT_TRUE(std::filesystem::exists(env_.File("STATE.SAV"))) << ::testing::PrintToString(presenter_.Texts());
+
+  SynchronousHost host;
+  host.stateFile = env_.File("STATE.SAV");
+  MainWizard fresh(host);
+  ASSERT_TRUE(fresh.Open());
+  fresh.OnCommand(kLoadLogButton);  // step 0: the partition list
+  EXPECT_EQ(fresh.context().step, 1);
+  ASSERT_NE(fresh.partitionTree(), nullptr);
+  EXPECT_EQ(ChildTexts(*fresh.partitionTree(), fresh.partitionTree()->topItem()),
+            std::vector<std::string>{"Linux Partition 0"});
+  EXPECT_TRUE(fresh.partitionTree()->shown);
+  fresh.OnCommand(kCmdLoadLog);  // step 1: the volume and the entries
+  EXPECT_EQ(fresh.context().step, 2);
+  ASSERT_NE(fresh.folderTree(), nullptr);
+  EXPECT_TRUE(fresh.folderTree()->shown);
+  auto top = ChildTexts(*fresh.folderTree(), fresh.folderTree()->topItem());
+  EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"lost+found", "home", "etc"}));
+  ASSERT_EQ(fresh.window().mainList.rows.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(fresh.window().mainList.rows[i].texts[0], rows[i].texts[0]);
+    EXPECT_EQ(fresh.window().mainList.rows[i].texts[1], rows[i].texts[1]);
+  }
+  // Nothing comes back checked.
+  for (const auto& f : fresh.workspace().entries.FileList()) EXPECT_EQ(f.checked, 0u) << f.name;
+}
+
+TEST_F(MainWizardTest, ReportCommandsNeedTheirStepAndTheirFiles) {
+  ASSERT_TRUE(wizard_.Open());
+  std::filesystem::remove(env_.File("ActivityLog.txt"));
+  wizard_.OnCommand(kCmdViewReport);
+  wizard_.OnCommand(kCmdDirectoryListView);
+  EXPECT_EQ(presenter_.Texts(),
+            (std::vector<std::string>{"Unable to find log file", "Go to step 2 and then use this option"}));
+  EXPECT_TRUE(host_.opened.empty());
+  AnalysePartition0(/*open=*/false);
+  std::ofstream(env_.File("ActivityLog.txt")) << "\r\nSalvagemeister For Linux";
+  wizard_.OnCommand(kCmdViewReport);
+  wizard_.OnCommand(kCmdDirectoryListView);
+  ASSERT_EQ(host_.opened.size(), 2u) << ::testing::PrintToString(host_.opened) << ::testing::PrintToString(presenter_.Texts());
+  EXPECT_EQ(host_.opened[0], env_.File("ActivityLog.txt"));
+  EXPECT_EQ(host_.opened[1], env_.File("C") + "/TreeStructView.txt");
+  std::ifstream list(host_.opened[1]);
+  std::string text((std::istreambuf_iterator<char>(list)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("home-> user"), std::string::npos) << text;
 }
 
 TEST_F(MainWizardTest, AdvancedModeFindsThePartitionOfADiskWithoutTables) {
