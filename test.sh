@@ -12,14 +12,19 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 fuzz_build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
   -DSM_BUILD_TESTS=OFF >/dev/null
-ninja -C "$fuzz_build" -j2 state_loader_fuzz
-fuzz_corpus=$(mktemp -d)
-if ! "$fuzz_build/fuzz/state_loader_fuzz" -runs=200000 -seed=1 -max_len=4096 -artifact_prefix="$fuzz_build/" \
-  "$fuzz_corpus" fuzz/corpus/state_loader >"$fuzz_build/state_loader_fuzz.log" 2>&1; then
-  cat "$fuzz_build/state_loader_fuzz.log"
-  rm -rf "$fuzz_corpus"
-  exit 1
-fi
-rm -rf "$fuzz_corpus"
-echo "state_loader_fuzz: 200000 runs, no crash, leak or out-of-bounds access"
+ninja -C "$fuzz_build" -j2 state_loader_fuzz disk_image_fuzz
+run_fuzzer() {  # run_fuzzer TARGET RUNS MAX_LEN
+  local corpus
+  corpus=$(mktemp -d)
+  if ! "$fuzz_build/fuzz/$1" -runs="$2" -seed=1 -max_len="$3" -timeout=10 -artifact_prefix="$fuzz_build/" \
+    "$corpus" "fuzz/corpus/${1%_fuzz}" >"$fuzz_build/$1.log" 2>&1; then
+    cat "$fuzz_build/$1.log"
+    rm -rf "$corpus"
+    exit 1
+  fi
+  rm -rf "$corpus"
+  echo "$1: $2 runs, no crash, hang, leak or out-of-bounds access"
+}
+run_fuzzer state_loader_fuzz 200000 4096
+run_fuzzer disk_image_fuzz 30000 131072
 exec ctest --test-dir "$build" -j2 --output-on-failure --timeout 600

@@ -71,8 +71,12 @@ bool LoadInodeTableList(OpenVolume& volume) {
   const Ext2Volume& layout = volume.layout;
   const uint32_t groups = layout.groupCount;
   std::vector<uint8_t> buffer(static_cast<size_t>(kDescriptorSectorsPerRead) * kSectorSize);
+  const uint64_t partitionEnd = uint64_t{layout.partitionStartSector} + layout.partitionSectorCount;
   for (uint32_t copy = 0; copy < groups; ++copy) {
     const uint64_t firstSector = DescriptorCopySector(layout, copy);
+    // A copy that would begin past the partition's end belongs to whatever follows it, not to this volume; a
+    // damaged superblock claiming billions of groups would otherwise keep the opening busy for hours.
+    if (layout.partitionSectorCount != 0 && firstSector >= partitionEnd) break;
     volume.inodeTables.clear();
     uint32_t previous = 0;
     bool rejected = false;

@@ -54,18 +54,46 @@ std::vector<std::string> ScanWholeDiskDevices(const std::string& sysBlockDir, co
   return paths;
 }
 
-std::vector<std::string> DiskList() {
+namespace {
+
+// The list resolved from the environment or /sys, kept until the variable changes: every disk read asks for a
+// path, and neither splitting the variable nor scanning /sys belongs on that path.
+struct ResolvedList {
+  bool valid = false;
+  std::string variable;
+  std::vector<std::string> paths;
+};
+
+std::mutex resolvedMutex;
+ResolvedList resolved;
+
+template <typename Use>
+auto WithDiskList(Use use) {
   {
     std::lock_guard<std::mutex> lock(overrideMutex);
-    if (!overridePaths.empty()) return overridePaths;
+    if (!overridePaths.empty()) return use(overridePaths);
   }
-  if (const char* env = std::getenv("SALVAGEMEISTER_DISKS"); env && *env) return SplitColonList(env);
-  return ScanWholeDiskDevices("/sys/block");
+  const char* env = std::getenv("SALVAGEMEISTER_DISKS");
+  const std::string variable = env ? env : "";
+  std::lock_guard<std::mutex> lock(resolvedMutex);
+  if (!resolved.valid || resolved.variable != variable) {
+    resolved.paths = variable.empty() ? ScanWholeDiskDevices("/sys/block") : SplitColonList(variable);
+    resolved.variable = variable;
+    resolved.valid = true;
+  }
+  return use(resolved.paths);
+}
+
+}  // namespace
+
+std::vector<std::string> DiskList() {
+  return WithDiskList([](const std::vector<std::string>& paths) { return paths; });
 }
 
 std::string DiskPath(size_t number) {
-  auto list = DiskList();
-  return number < list.size() ? list[number] : std::string();
+  return WithDiskList([number](const std::vector<std::string>& paths) {
+    return number < paths.size() ? paths[number] : std::string();
+  });
 }
 
 }  // namespace sm
