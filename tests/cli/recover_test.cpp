@@ -245,7 +245,9 @@ TEST_F(CliRecoverTest, HostileNamesNeverLeadOutsideTheDestination) {
     // searched for with its length and type bytes.
     const size_t at = image.find(from);
     ASSERT_NE(at, std::string::npos) << from;
-    if (from[0] != '\x01') ASSERT_EQ(static_cast<uint8_t>(image[at - 2]), from.size());
+    if (from[0] != '\x01') {
+      ASSERT_EQ(static_cast<uint8_t>(image[at - 2]), from.size());
+    }
     image.replace(at, from.size(), to);
   };
   rename("PQPQ", "p/q/");
