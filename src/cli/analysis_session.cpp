@@ -44,4 +44,16 @@ std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& cont
   return workspace;
 }
 
+std::vector<std::string> FolderPathNames(const std::string& path) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
+
 }  // namespace sm::cli

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/command.h"
 #include "cli/progress_line.h"
@@ -35,5 +36,9 @@ class CliAnalysisProgress : public ext2::AnalysisObserver {
 // UsageError or CommandError.
 std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& context, const std::string& command,
                                                       const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis = {});
+
+// The folder names of a path given on the command line ("/a/b", "a/b/", "/" or "" for the root), empty parts
+// dropped.
+std::vector<std::string> FolderPathNames(const std::string& path);
 
 }  // namespace sm::cli

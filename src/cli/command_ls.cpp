@@ -18,13 +18,7 @@ using ext2::Ext2Workspace;
 uint32_t FolderKeyOfPath(const Ext2Workspace& workspace, const std::string& path) {
   const ext2::EntryTree& entries = workspace.entries;
   uint32_t key = ext2::kRootInode;
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string name = path.substr(start, end - start);
-    start = end + 1;
-    if (name.empty()) continue;
+  for (const std::string& name : FolderPathNames(path)) {
     bool found = false;
     for (uint32_t position : entries.ChildrenOf(ext2::EntryKind::Folder, key)) {
       if (entries.FolderList()[position].name == name) {

@@ -157,13 +157,7 @@ recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
 void CheckFolder(wizard::WizardTreeView& view, ext2::EntryTree& entries, const std::string& path) {
   const ext2::FolderTreeModel& tree = view.model();
   TreeItemHandle item = tree.topItem();
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string name = path.substr(start, end - start);
-    start = end + 1;
-    if (name.empty()) continue;
+  for (const std::string& name : FolderPathNames(path)) {
     TreeItemHandle found = kNoTreeItem;
     for (TreeItemHandle child : tree.Children(item)) {
       if (tree.Text(child) == name) {

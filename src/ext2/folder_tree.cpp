@@ -22,6 +22,20 @@ TreeItemHandle FolderTreeModel::InsertChild(TreeItemHandle parent, std::string t
   return handle;
 }
 
+std::string TreeItemPath(const FolderTreeModel& tree, TreeItemHandle item) {
+  std::vector<TreeItemHandle> chain;
+  // Bounded by the number of items, so a damaged parent link can never loop.
+  for (TreeItemHandle i = item; tree.Contains(i) && i != tree.topItem() && chain.size() <= tree.itemCount();
+       i = tree.Parent(i))
+    chain.push_back(i);
+  std::string path;
+  for (size_t k = chain.size(); k-- > 0;) {
+    path += tree.Text(chain[k]);
+    if (k != 0 && (path.empty() || path.back() != '\\')) path += '\\';
+  }
+  return path;
+}
+
 void BuildFolderTree(EntryTree& entries, FolderTreeModel& tree, TreeItemHandle parentItem, uint32_t parentInode,
                      AnalysisObserver& observer) {
   const uint64_t denominator = std::max<uint32_t>(entries.folderCount, 1);

@@ -52,6 +52,10 @@ class FolderTreeModel {
   TreeItemHandle top_ = kNoTreeItem;
 };
 
+// The item's text after the texts of its ancestors below the top item, each followed by a backslash unless it
+// already ends with one ("home\user\docs"): the path the user sees. Not meant for the top item itself.
+std::string TreeItemPath(const FolderTreeModel& tree, TreeItemHandle item);
+
 // Inserts below `parentItem` every folder whose parent is `parentInode`, in list order, each followed by its own
 // subtree (depth first), storing each item in its record's treeItem. Reports the progress as folders inserted
 // × 100 / folderCount. A folder inode whose children were already inserted elsewhere is not expanded again, so a

@@ -11,16 +11,6 @@ namespace sm::reports {
 std::string DirectoryListViewPath() { return DriveCPath(kDirectoryListViewFile); }
 std::string DirectoryListPrintPath() { return DriveCPath(kDirectoryListPrintFile); }
 
-std::string TreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle item) {
-  std::string path = tree.Text(item);
-  for (TreeItemHandle a = tree.Parent(item); a != kNoTreeItem && a != tree.topItem(); a = tree.Parent(a)) {
-    std::string ancestor = tree.Text(a);
-    if (ancestor.empty() || ancestor.back() != '\\') ancestor += '\\';
-    path = ancestor + path;
-  }
-  return path;
-}
-
 void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree, const std::function<void(const std::string&)>& line) {
   const TreeItemHandle top = tree.topItem();
   if (!tree.Contains(top)) return;
@@ -31,7 +21,7 @@ void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree, const std::func
     const TreeItemHandle item = pending.back();
     pending.pop_back();
     const TreeItemHandle parent = tree.Parent(item);
-    std::string parentPart = parent == top ? tree.Text(top) : TreeItemPath(tree, parent);
+    std::string parentPart = parent == top ? tree.Text(top) : ext2::TreeItemPath(tree, parent);
     if (parentPart.compare(0, 9, "Partition") == 0) parentPart = "Root Directory ";
     line(parentPart + "-> " + tree.Text(item));
     const auto& children = tree.Children(item);

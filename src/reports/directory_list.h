@@ -19,13 +19,9 @@ inline constexpr std::string_view kPrintLineEnd = "\xE6";
 std::string DirectoryListViewPath();
 std::string DirectoryListPrintPath();
 
-// The item's text preceded by its ancestors' texts below the top item, each followed by a backslash unless it
-// already ends with one: home\user\docs. Not meant for the top item itself.
-std::string TreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle item);
-
 // Calls `line` once per folder of the tree, depth first (a folder, then everything below it, then its next
 // sibling), with "parent part" + "-> " + the folder's text. The parent part is the top item's text for folders
-// right below it and the parent's TreeItemPath otherwise; one that begins with "Partition" becomes
+// right below it and the parent's ext2::TreeItemPath otherwise; one that begins with "Partition" becomes
 // "Root Directory ".
 void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree, const std::function<void(const std::string&)>& line);
 

@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "reports/state_wizard.h"
+
 namespace sm::wizard {
 
-enum class RecoveryMode : uint16_t { None = 0, Quick = 1, Advanced = 2, Raw = 3 };
+// The chosen mode, as the recovery-state file stores it.
+using RecoveryMode = reports::RecoveryMode;
 
 // The text the activity log gives each mode.
 const char* ModeLogText(RecoveryMode mode);

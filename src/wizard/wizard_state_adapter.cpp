@@ -6,12 +6,8 @@
 namespace sm::wizard {
 
 int WizardStateAdapter::Step() const { return wizard_.context().step; }
-reports::RecoveryMode WizardStateAdapter::Mode() const {
-  return static_cast<reports::RecoveryMode>(wizard_.context().mode);
-}
-void WizardStateAdapter::SetMode(reports::RecoveryMode mode) {
-  wizard_.context().mode = static_cast<RecoveryMode>(mode);
-}
+reports::RecoveryMode WizardStateAdapter::Mode() const { return wizard_.context().mode; }
+void WizardStateAdapter::SetMode(reports::RecoveryMode mode) { wizard_.context().mode = mode; }
 uint16_t WizardStateAdapter::DiskNumber() const { return wizard_.context().diskNumber; }
 void WizardStateAdapter::SetDiskNumber(uint16_t diskNumber) {
   wizard_.context().diskNumber = diskNumber;

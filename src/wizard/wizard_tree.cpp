@@ -27,19 +27,7 @@ std::string WizardTreeView::Text(TreeItemHandle item) const {
   return model_->Contains(item) ? model_->Text(item) : std::string();
 }
 
-std::string WizardTreeView::TreeItemPath(TreeItemHandle item) const {
-  std::vector<TreeItemHandle> chain;
-  // Bounded by the number of items, so a damaged parent link can never loop.
-  for (TreeItemHandle i = item; model_->Contains(i) && i != topItem() && chain.size() <= model_->itemCount();
-       i = model_->Parent(i))
-    chain.push_back(i);
-  std::string path;
-  for (size_t k = chain.size(); k-- > 0;) {
-    path += model_->Text(chain[k]);
-    if (k != 0 && (path.empty() || path.back() != '\\')) path += '\\';
-  }
-  return path;
-}
+std::string WizardTreeView::TreeItemPath(TreeItemHandle item) const { return ext2::TreeItemPath(*model_, item); }
 
 uint32_t FolderKeyOfItem(const ext2::EntryTree& entries, TreeItemHandle item) {
   int64_t position = entries.FindFolderByTreeItem(item);

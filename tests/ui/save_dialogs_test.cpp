@@ -192,7 +192,9 @@ TEST(SaveDialogsTest, DialogsAreLaidOutWithoutClippedTexts) {
   for (const auto& [dialog, size] : dialogs) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    if (!size.isEmpty()) EXPECT_EQ(dialog->size(), size) << dialog->objectName().toStdString();
+    if (!size.isEmpty()) {
+      EXPECT_EQ(dialog->size(), size) << dialog->objectName().toStdString();
+    }
     ExpectNothingClipped(dialog);
     SaveScreenshot(dialog, dialog->objectName().toStdString());
     dialog->hide();

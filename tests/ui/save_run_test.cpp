@@ -223,7 +223,7 @@ TEST_F(SaveRunTest, DoubleClickOnAFileRowOpensATemporaryCopy) {
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   ::setenv("PATH", (bin + ":" + path).c_str(), 1);
   auto waitForLine = [&](const std::string& file) {
-    QTest::qWaitFor([&] { return !Content(file).empty(); }, 3000);
+    (void)QTest::qWaitFor([&] { return !Content(file).empty(); }, 3000);
     std::string line = Content(file);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;

@@ -184,7 +184,7 @@ inline void WalkToTheFileList(MainWizardDialog& window) {
   ClickTreeItem(window.TreeWidget(), partition);
   Click(&window, wizard::kNextButton);
   window.WaitForWorker();
-  QTest::qWaitFor([&] { return window.wizard().context().step == 2; }, 5000);
+  (void)QTest::qWaitFor([&] { return window.wizard().context().step == 2; }, 5000);
   ASSERT_EQ(window.wizard().context().step, 2) << window.wizard().window().Text(wizard::kStatusText);
 }
 

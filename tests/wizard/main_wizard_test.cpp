@@ -76,7 +76,9 @@ class MainWizardTest : public ::testing::Test {
 
   // Opens the window, chooses Disk0 and `radio`, and presses Next.
   void ChooseDiskAndMode(int radio, bool open = true) {
-    if (open) ASSERT_TRUE(wizard_.Open());
+    if (open) {
+      ASSERT_TRUE(wizard_.Open());
+    }
     WizardTreeView* disks = wizard_.diskTree();
     ASSERT_NE(disks, nullptr);
     ASSERT_EQ(ChildTexts(*disks, disks->topItem()), std::vector<std::string>{"Disk0"});
