@@ -260,7 +260,7 @@ void MainWizardDialog::BuildControls() {
   button(kSearchMoreButton, 8, 180, [this] { wizard_.OnCommand(kSearchMoreButton); Refresh(); });
   button(kStopSearchingButton, 245, 130, [this] { wizard_.StopSearching(); Refresh(); });
   button(kSearchEntireDiskButton, 380, 10, [] {});
-  button(kStartRecoveryButton, 400, 130, [this] { wizard_.OnCommand(kStartRecoveryButton); Refresh(); });
+  button(kStartRecoveryButton, 390, 130, [this] { wizard_.OnCommand(kStartRecoveryButton); Refresh(); });
   button(kBackButton, 530, 100, [this] { wizard_.Back(); Refresh(); });
   button(kNextButton, 640, 100, [this] { wizard_.Next(); Refresh(); });
 }
