@@ -313,6 +313,53 @@ TEST_F(MainWizardTest, AdvancedModeFindsThePartitionOfADiskWithoutTables) {
   EXPECT_NE(host_.log.find("Selected Mode : Advance"), std::string::npos);
 }
 
+TEST_F(MainWizardTest, SearchMorePartitionsDisablesThePageWhileItRunsAndRefillsTheTree) {
+  ChooseDiskAndMode(kQuickRadio);
+  WindowModel& window = wizard_.window();
+  ASSERT_TRUE(window.IsShown(kSearchMoreButton));
+  // The search reads one sector per cylinder of the stored geometry; this image's partition starts at 2048, not
+  // at a track after a cylinder boundary, so it finds nothing, says so and gives the page back.
+  wizard_.OnCommand(kSearchMoreButton);
+  EXPECT_EQ(presenter_.Texts().back(), "No linux partition found, use advance mode");
+  EXPECT_TRUE(window.IsEnabled(kSearchMoreButton));
+  EXPECT_TRUE(window.IsEnabled(kBackButton));
+  EXPECT_FALSE(window.IsShown(kSmallProgress));
+  EXPECT_FALSE(window.IsEnabled(kNextButton));
+  EXPECT_TRUE(wizard_.partitionTree()->enabled);
+  EXPECT_TRUE(wizard_.partitionTree()->model().Children(wizard_.partitionTree()->topItem()).empty());
+  // Page 9 is what the running search shows.
+  wizard_.ShowPage(9);
+  EXPECT_FALSE(window.IsEnabled(kSearchMoreButton));
+  EXPECT_FALSE(window.IsEnabled(kBackButton));
+  EXPECT_TRUE(window.IsShown(kSmallProgress));
+  EXPECT_FALSE(wizard_.partitionTree()->enabled);
+}
+
+TEST_F(MainWizardTest, KeysByStep) {
+  ASSERT_TRUE(wizard_.Open());
+  // Step 0: Tab navigates as usual, F6 does nothing, F7 goes to the list, Escape never closes the window.
+  EXPECT_FALSE(wizard_.OnKey(WizardKey::Tab).deliverToFocusedOnly);
+  EXPECT_EQ(wizard_.OnKey(WizardKey::F6).focus, FocusTarget::Unchanged);
+  EXPECT_EQ(wizard_.OnKey(WizardKey::F7).focus, FocusTarget::MainList);
+  EXPECT_TRUE(wizard_.OnKey(WizardKey::Escape).deliverToFocusedOnly);
+  EXPECT_TRUE(wizard_.OnKey(WizardKey::Enter).deliverToFocusedOnly);
+  AnalysePartition0(/*open=*/false);
+  // Step 2: Tab alternates between the folder tree and the list; Enter with the tree focused opens its selection.
+  wizard_.context().treeHasFocus = false;
+  EXPECT_EQ(wizard_.OnKey(WizardKey::Tab).focus, FocusTarget::FolderTree);
+  EXPECT_EQ(wizard_.OnKey(WizardKey::Tab).focus, FocusTarget::MainList);
+  WizardTreeView* folders = wizard_.folderTree();
+  folders->selected = ChildNamed(*folders, folders->topItem(), "etc");
+  wizard_.context().treeHasFocus = true;
+  wizard_.OnKey(WizardKey::Enter);
+  ASSERT_EQ(wizard_.window().mainList.rows.size(), 1u);
+  EXPECT_EQ(wizard_.window().mainList.rows[0].texts[0], "fstab");
+  // F1 opens the help file.
+  wizard_.OnKey(WizardKey::F1);
+  ASSERT_FALSE(host_.opened.empty());
+  EXPECT_EQ(host_.opened.back(), env_.root() + "/SalvagemeisterHelp.chm");
+}
+
 TEST_F(MainWizardTest, RawPageShowsAndHidesItsControls) {
   ChooseDiskAndMode(kRawRadio);
   WindowModel& window = wizard_.window();
