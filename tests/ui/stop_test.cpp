@@ -1,0 +1,66 @@
+// GUI test: Stop Searching and Exit while the whole-disk search runs end the worker before anything else.
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+#include "ui/main_window.h"
+#include "ui/ui_test_support.h"
+#include "wizard/control_ids.h"
+
+namespace sm::ui {
+namespace {
+
+using namespace sm::wizard;
+using testing::ModalScript;
+
+// A 64 GiB sparse disk without partition tables: the advanced mode's search runs long enough to be interrupted.
+std::string MakeLargeEmptyDisk(const sm::testing::TestEnvironment& env) {
+  const std::string image = env.File("large.img");
+  sm::testing::CreateSparseImage(image, uint64_t{64} << 30);
+  return image;
+}
+
+TEST(StopTest, StopSearchingWithYesEndsTheSearchAndGivesTheFirstStepBack) {
+  sm::testing::TestEnvironment env;
+  testing::PrepareProgramEnvironment(env);
+  env.UseDisks({MakeLargeEmptyDisk(env)});
+  ModalScript script;
+  MainWizardDialog window;
+  ASSERT_TRUE(window.Open());
+  window.show();
+  testing::ChooseDiskAndMode(window, kAdvancedRadio);
+  ASSERT_TRUE(window.WorkerRunning());
+  ASSERT_TRUE(window.ControlWidget(kStopSearchingButton)->isVisible());
+  const auto started = std::chrono::steady_clock::now();
+  testing::Click(&window, kStopSearchingButton);  // "Do you want to stop this process": Yes
+  window.WaitForWorker();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  (void)QTest::qWaitFor([&] { return window.wizard().context().step == 0; }, 2000);
+  EXPECT_NE(std::find(script.messages.begin(), script.messages.end(), "Do you want to stop this process"),
+            script.messages.end());
+  EXPECT_NE(std::find(script.messages.begin(), script.messages.end(), "No linux partition found, use raw recovery"),
+            script.messages.end());
+  EXPECT_FALSE(window.ControlWidget(kStopSearchingButton)->isVisible());
+}
+
+TEST(StopTest, ExitWhileTheSearchRunsWaitsForItAndCloses) {
+  sm::testing::TestEnvironment env;
+  testing::PrepareProgramEnvironment(env);
+  env.UseDisks({MakeLargeEmptyDisk(env)});
+  ModalScript script;
+  MainWizardDialog window;
+  ASSERT_TRUE(window.Open());
+  window.show();
+  testing::ChooseDiskAndMode(window, kAdvancedRadio);
+  ASSERT_TRUE(window.WorkerRunning());
+  testing::Click(&window, kExitButton);  // "Do you want to exit from Salvagemeister?": Yes
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
+  EXPECT_FALSE(window.WorkerRunning());
+}
+
+}  // namespace
+}  // namespace sm::ui
