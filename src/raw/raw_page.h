@@ -89,6 +89,9 @@ class RawRecoveryPage {
   // while a scan runs, asks "Do you want to terminate this process ?" and on Yes stops it.
   void PressStartStop();
 
+  // Asks a running scan to end at its next window, without the question (the window is closing).
+  void RequestStop() { stopRequested_.store(true); }
+
   RawPageView View() const;
   bool ScanRunning() const;
   // Waits until the scan's thread has finished (tests; the GUI at shutdown after answering pending questions).

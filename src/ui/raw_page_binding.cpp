@@ -94,9 +94,10 @@ void RawPageBinding::Follow() {
 
 void RawPageBinding::RetirePage() {
   if (!page_) return;
-  // A stopped scan may still be ending its window, or waiting for an answer from this thread: it is let finish
-  // with events still delivered before the page (which joins it) goes.
+  // A running scan is asked to stop; it may still be ending its window, or waiting for an answer from this
+  // thread, so it is let finish with events still delivered before the page (which joins it) goes.
   if (scanStarted_) {
+    page_->RequestStop();
     while (!page_->LastResult()) QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   page_.reset();

@@ -1,5 +1,6 @@
 // GUI test: Stop Searching and Exit while the whole-disk search runs end the worker before anything else.
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,31 @@ TEST(StopTest, ExitWhileTheSearchRunsWaitsForItAndCloses) {
   testing::Click(&window, kExitButton);  // "Do you want to exit from Salvagemeister?": Yes
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
   EXPECT_FALSE(window.WorkerRunning());
+}
+
+TEST(StopTest, ClosingTheWindowDuringARawScanStopsTheScanInsteadOfWaitingForItsEnd) {
+  sm::testing::TestEnvironment env;
+  testing::PrepareProgramEnvironment(env);
+  env.UseDisks({MakeLargeEmptyDisk(env)});
+  const auto started = std::chrono::steady_clock::now();
+  {
+    ModalScript script;
+    MainWizardDialog window;
+    ASSERT_TRUE(window.Open());
+    window.show();
+    testing::ChooseDiskAndMode(window, kRawRadio);
+    auto* types = static_cast<QTreeWidget*>(window.ControlWidget(kRawTypesList));
+    for (int i = 0; i < types->topLevelItemCount(); ++i) types->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    QTest::qWait(20);
+    script.Expect("dialog154", testing::TypeFolderAndOk(env.File("carved")));
+    testing::Click(&window, kStartRecoveryButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done(); }, 5000));
+    ASSERT_TRUE(window.rawPage().page()->ScanRunning());
+    testing::Click(&window, kExitButton);  // "Do you want to exit from Salvagemeister?": Yes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
+  }
+  // Scanning 64 GiB would take minutes; the closing window stops the scan at its next window.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
 }
 
 }  // namespace
