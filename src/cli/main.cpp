@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,9 @@ int Main(int argc, char** argv) {
     return 2;
   } catch (const CommandError& e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.message.c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: Out Of Memory\n", kProgram);
     return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());

@@ -16,6 +16,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+
+#include <new>
+#include <stdexcept>
 #include <QVBoxLayout>
 
 #include "disk/stop_flag.h"
@@ -548,7 +551,18 @@ PartitionSearchObserver& MainWizardDialog::SearchReports(PartitionSearchObserver
 
 void MainWizardDialog::StartWorker(std::function<void()> body) {
   if (worker_) return;  // the pages that start workers keep a second one from starting
-  worker_ = QThread::create(std::move(body));
+  // An exception must not leave a worker's thread: running out of memory ends the program after its message, as
+  // it always has; anything else ends only the work, with what it says.
+  worker_ = QThread::create([body = std::move(body)] {
+    try {
+      body();
+    } catch (const std::bad_alloc&) {
+      ShowError("Out Of Memory", kAppTitle);
+      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    } catch (const std::exception& e) {
+      ShowError(e.what(), kAppTitle);
+    }
+  });
   connect(worker_, &QThread::finished, this, [this] {
     worker_->deleteLater();
     worker_ = nullptr;
