@@ -256,10 +256,27 @@ void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const std::string& paren
   }
 }
 
-int CopyOutEngine::OpenDestination(const std::string& fullPath) {
+CopyOutEngine::~CopyOutEngine() {
+  if (openFolderFd_ >= 0) ::close(openFolderFd_);
+}
+
+int CopyOutEngine::FolderDescriptor(const std::string& folderPath) {
+  if (openFolderFd_ >= 0 && openFolderPath_ == folderPath) return openFolderFd_;
+  if (openFolderFd_ >= 0) ::close(openFolderFd_);
+  openFolderFd_ = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  openFolderPath_ = folderPath;
+  return openFolderFd_;
+}
+
+int CopyOutEngine::OpenDestination(const std::string& folderPath, const std::string& name,
+                                   const std::string& fullPath) {
   // O_NOFOLLOW: a link planted under a recovered name must not lead the write anywhere else.
   constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-  int fd = ::open(fullPath.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+  const int folder = FolderDescriptor(folderPath);
+  auto openIn = [&](int flags) {
+    return folder >= 0 ? ::openat(folder, name.c_str(), flags, 0666) : ::open(fullPath.c_str(), flags, 0666);
+  };
+  int fd = openIn(kFlags | O_CREAT | O_EXCL);
   if (fd >= 0 || errno != EEXIST) {
     if (fd < 0) WriteError(fullPath, errno);
     return fd;
@@ -277,7 +294,7 @@ int CopyOutEngine::OpenDestination(const std::string& fullPath) {
       return -1;
     }
   }
-  fd = ::open(fullPath.c_str(), kFlags | O_CREAT | O_TRUNC, 0666);
+  fd = openIn(kFlags | O_CREAT | O_TRUNC);
   if (fd < 0) WriteError(fullPath, errno);
   return fd;
 }
@@ -307,7 +324,7 @@ void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string
   observer_.ShowFile({safeName, folderPath, CountPairText(job_.filesDone, job_.filesTotal)});
   const std::string fullPath = WithSlash(folderPath) + safeName;
 
-  const int fd = OpenDestination(fullPath);
+  const int fd = OpenDestination(folderPath, safeName, fullPath);
   if (fd < 0) return;
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
   auto keepGoing = [&] { return !job_.saveStopRequested.load() && !job_.skipCurrentFile.load(); };

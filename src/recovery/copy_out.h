@@ -36,6 +36,9 @@ class CopyOutEngine {
  public:
   CopyOutEngine(const ext2::Ext2Workspace& workspace, const SaveOptions& options, CopyOutJob& job,
                 CopyOutObserver& observer, CopyOutPrompter& prompter);
+  ~CopyOutEngine();
+  CopyOutEngine(const CopyOutEngine&) = delete;
+  CopyOutEngine& operator=(const CopyOutEngine&) = delete;
 
   // Seconds of the calendar clock; tests replace it.
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
@@ -59,7 +62,10 @@ class CopyOutEngine {
   std::string PrepareDestination(const char* invalidPathMessage);
   // Opens the destination file, asking before an existing one is replaced; -1 when the file is not to be
   // written (then the outcome is already counted).
-  int OpenDestination(const std::string& fullPath);
+  int OpenDestination(const std::string& folderPath, const std::string& name, const std::string& fullPath);
+  // A descriptor of the folder files are being written into, kept while consecutive files go to the same folder so
+  // that each open walks one name instead of the whole path.
+  int FolderDescriptor(const std::string& folderPath);
   void WriteError(const std::string& fullPath, int error);
 
   const ext2::Ext2Workspace& workspace_;
@@ -70,6 +76,8 @@ class CopyOutEngine {
   std::function<int64_t()> clock_;
   ext2::BlockList blocks_;
   std::vector<uint8_t> buffer_;
+  std::string openFolderPath_;
+  int openFolderFd_ = -1;
 };
 
 }  // namespace sm::recovery
