@@ -91,10 +91,23 @@ int main(int argc, char** argv) {
   Run("sync");
 
   const double cat = Timed("cat " + image + " > /dev/null");
+  // Each peer's output is counted and then removed, so that every tool writes into an equally empty RAM folder:
+  // otherwise the tool that runs last pays for the memory the others' output still holds.
+  auto filesBelow = [&](const std::string& folder) {
+    std::error_code ec;
+    uint64_t count = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+      count += it->is_regular_file() ? 1 : 0;
+    std::filesystem::remove_all(folder, ec);
+    return count;
+  };
   const double debugfs = Timed("mkdir " + dir + "/debugfs && /sbin/debugfs -R 'rdump / " + dir + "/debugfs' " + image +
                                " >/dev/null 2>&1");
+  const uint64_t debugfsFiles = filesBelow(dir + "/debugfs");
   const bool haveTsk = Run("command -v tsk_recover >/dev/null 2>&1") == 0;
   const double tsk = haveTsk ? Timed("tsk_recover -a " + image + " " + dir + "/tsk >/dev/null 2>&1") : 0;
+  const uint64_t tskFiles = haveTsk ? filesBelow(dir + "/tsk") : 0;
 
   // Ours: the analysis and the copy-out of every live file, as "recover" runs them.
   sm::SetDiskListOverride({image});
@@ -141,8 +154,8 @@ int main(int argc, char** argv) {
   std::printf("files written %llu of %llu, %s\n", (unsigned long long)job.filesWritten, (unsigned long long)files,
               exact ? "every file bit-exact" : "DIFFERENCES FOUND");
   std::printf("cat image           %6.2f s\n", cat);
-  std::printf("debugfs rdump       %6.2f s\n", debugfs);
-  if (haveTsk) std::printf("tsk_recover -a      %6.2f s\n", tsk);
+  std::printf("debugfs rdump       %6.2f s  (%llu files)\n", debugfs, (unsigned long long)debugfsFiles);
+  if (haveTsk) std::printf("tsk_recover -a      %6.2f s  (%llu files)\n", tsk, (unsigned long long)tskFiles);
   std::printf("ours (analysis %.2f s + copy %.2f s) %6.2f s\n", analysis, ours - analysis, ours);
   std::printf("creating %llu one-byte files alone: %.2f s\n", (unsigned long long)files, floor);
   std::printf("ratios: ours/debugfs %.2f", ours / debugfs);
