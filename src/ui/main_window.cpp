@@ -36,6 +36,21 @@ using namespace sm::wizard;
 
 // --- worker reports -------------------------------------------------------------------------------------------
 
+namespace {
+
+// Runs one report on the GUI thread and redraws what it may have changed.
+void DeliverToWindow(MainWizardDialog& window, const std::function<void()>& call, bool fullRefresh) {
+  RunOnGuiThread([&] {
+    call();
+    if (fullRefresh)
+      window.Refresh();
+    else
+      window.RefreshControls();
+  });
+}
+
+}  // namespace
+
 bool ProgressThrottle::Due() {
   const auto now = std::chrono::steady_clock::now();
   if (now - last_ < std::chrono::milliseconds(50)) return false;
@@ -56,13 +71,7 @@ void QueuedAnalysisObserver::Flush() {
 
 void QueuedAnalysisObserver::Deliver(const std::function<void()>& call, bool fullRefresh) {
   Flush();
-  RunOnGuiThread([&] {
-    call();
-    if (fullRefresh)
-      window_.Refresh();
-    else
-      window_.RefreshControls();
-  });
+  DeliverToWindow(window_, call, fullRefresh);
 }
 
 void QueuedAnalysisObserver::ShowProgressDisplay() { Deliver([&] { wizard_.ShowProgressDisplay(); }, false); }
@@ -94,13 +103,7 @@ void QueuedSearchObserver::Flush() {
 
 void QueuedSearchObserver::Deliver(const std::function<void()>& call, bool fullRefresh) {
   Flush();
-  RunOnGuiThread([&] {
-    call();
-    if (fullRefresh)
-      window_.Refresh();
-    else
-      window_.RefreshControls();
-  });
+  DeliverToWindow(window_, call, fullRefresh);
 }
 
 TreeItemHandle QueuedSearchObserver::AddPartitionNode(const std::string& label) {

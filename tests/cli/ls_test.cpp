@@ -48,10 +48,7 @@ class CliLsTest : public ::testing::Test {
     const std::string fs = env_.File("fs.img");
     testing::MakeExtFileSystem(fs, options);
     testing::RunDebugfs(fs, {"rm /doomed.txt"});
-    image_ = env_.File("disk.img");
-    testing::CreateSparseImage(image_, (2048 << 9) + (8 << 20));
-    testing::WriteTableSector(image_, 0, {{0x83, 2048, 16384}});
-    testing::CopyIntoImage(image_, 2048, fs);
+    image_ = testing::MakeSinglePartitionDisk(env_.File("disk.img"), fs);
   }
   std::string Run(const std::string& args, int expectedStatus = 0) {
     std::string out;

@@ -33,10 +33,7 @@ TEST(SourceUntouchedTest, NoCommandChangesTheDiskImage) {
   options.blocksPerGroup = 1024;
   testing::MakeExtFileSystem(env.File("fs.img"), options);
   testing::RunDebugfs(env.File("fs.img"), {"rm /docs/a.txt"});
-  const std::string image = env.File("disk.img");
-  testing::CreateSparseImage(image, 8 << 20);
-  testing::WriteTableSector(image, 0, {{0x83, 2048, 8192}});
-  testing::CopyIntoImage(image, 2048, env.File("fs.img"));
+  const std::string image = testing::MakeSinglePartitionDisk(env.File("disk.img"), env.File("fs.img"));
   const FileStamp before = Stamp(image);
 
   const std::string cli = testing::BuildDir() + "/src/cli/salvagemeister-cli --disk " + image + " ";

@@ -18,22 +18,28 @@ namespace {
 using namespace sm::wizard;
 using testing::ModalScript;
 
-// A 64 GiB sparse disk without partition tables: the advanced mode's search runs long enough to be interrupted.
-std::string MakeLargeEmptyDisk(const sm::testing::TestEnvironment& env) {
-  const std::string image = env.File("large.img");
-  sm::testing::CreateSparseImage(image, uint64_t{64} << 30);
-  return image;
-}
+// A 64 GiB sparse disk without partition tables: the searches and the raw scan run long enough to be interrupted.
+class StopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::PrepareProgramEnvironment(env_);
+    const std::string image = env_.File("large.img");
+    sm::testing::CreateSparseImage(image, uint64_t{64} << 30);
+    env_.UseDisks({image});
+  }
+  // Opens and shows the window and chooses disk 0 with `mode`, pressing Next.
+  static void OpenWithMode(MainWizardDialog& window, int mode) {
+    ASSERT_TRUE(window.Open());
+    window.show();
+    testing::ChooseDiskAndMode(window, mode);
+  }
+  sm::testing::TestEnvironment env_;
+};
 
-TEST(StopTest, StopSearchingWithYesEndsTheSearchAndGivesTheFirstStepBack) {
-  sm::testing::TestEnvironment env;
-  testing::PrepareProgramEnvironment(env);
-  env.UseDisks({MakeLargeEmptyDisk(env)});
+TEST_F(StopTest, StopSearchingWithYesEndsTheSearchAndGivesTheFirstStepBack) {
   ModalScript script;
   MainWizardDialog window;
-  ASSERT_TRUE(window.Open());
-  window.show();
-  testing::ChooseDiskAndMode(window, kAdvancedRadio);
+  OpenWithMode(window, kAdvancedRadio);
   ASSERT_TRUE(window.WorkerRunning());
   ASSERT_TRUE(window.ControlWidget(kStopSearchingButton)->isVisible());
   const auto started = std::chrono::steady_clock::now();
@@ -48,36 +54,26 @@ TEST(StopTest, StopSearchingWithYesEndsTheSearchAndGivesTheFirstStepBack) {
   EXPECT_FALSE(window.ControlWidget(kStopSearchingButton)->isVisible());
 }
 
-TEST(StopTest, ExitWhileTheSearchRunsWaitsForItAndCloses) {
-  sm::testing::TestEnvironment env;
-  testing::PrepareProgramEnvironment(env);
-  env.UseDisks({MakeLargeEmptyDisk(env)});
+TEST_F(StopTest, ExitWhileTheSearchRunsWaitsForItAndCloses) {
   ModalScript script;
   MainWizardDialog window;
-  ASSERT_TRUE(window.Open());
-  window.show();
-  testing::ChooseDiskAndMode(window, kAdvancedRadio);
+  OpenWithMode(window, kAdvancedRadio);
   ASSERT_TRUE(window.WorkerRunning());
   testing::Click(&window, kExitButton);  // "Do you want to exit from Salvagemeister?": Yes
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 30000));
   EXPECT_FALSE(window.WorkerRunning());
 }
 
-TEST(StopTest, ClosingTheWindowDuringARawScanStopsTheScanInsteadOfWaitingForItsEnd) {
-  sm::testing::TestEnvironment env;
-  testing::PrepareProgramEnvironment(env);
-  env.UseDisks({MakeLargeEmptyDisk(env)});
+TEST_F(StopTest, ClosingTheWindowDuringARawScanStopsTheScanInsteadOfWaitingForItsEnd) {
   const auto started = std::chrono::steady_clock::now();
   {
     ModalScript script;
     MainWizardDialog window;
-    ASSERT_TRUE(window.Open());
-    window.show();
-    testing::ChooseDiskAndMode(window, kRawRadio);
+    OpenWithMode(window, kRawRadio);
     auto* types = static_cast<QTreeWidget*>(window.ControlWidget(kRawTypesList));
     for (int i = 0; i < types->topLevelItemCount(); ++i) types->topLevelItem(i)->setCheckState(0, Qt::Checked);
     QTest::qWait(20);
-    script.Expect("dialog154", testing::TypeFolderAndOk(env.File("carved")));
+    script.Expect("dialog154", testing::TypeFolderAndOk(env_.File("carved")));
     testing::Click(&window, kStartRecoveryButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return script.Done(); }, 5000));
     ASSERT_TRUE(window.rawPage().page()->ScanRunning());

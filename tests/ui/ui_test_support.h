@@ -195,11 +195,7 @@ inline std::string MakeDiskFromTree(const sm::testing::TestEnvironment& env, con
   options.sourceDir = tree;
   options.sizeBytes = fsBytes;
   sm::testing::MakeExtFileSystem(env.File("fs.img"), options);
-  const std::string image = env.File("disk.img");
-  sm::testing::CreateSparseImage(image, fsBytes + (2 << 20));
-  sm::testing::WriteTableSector(image, 0, {{0x83, 2048, static_cast<uint32_t>(fsBytes / 512)}});
-  sm::testing::CopyIntoImage(image, 2048, env.File("fs.img"));
-  return image;
+  return sm::testing::MakeSinglePartitionDisk(env.File("disk.img"), env.File("fs.img"), 2048, 1 << 20);
 }
 
 // The private environment of a GUI test: store, drive C, temporary folder, the install folder registered. The
