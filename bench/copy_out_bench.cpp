@@ -15,6 +15,7 @@
 #include <string>
 
 #include "ext2/quick_analysis.h"
+#include "partition/disk_context.h"
 #include "platform/disk_list.h"
 #include "recovery/copy_out.h"
 
@@ -35,10 +36,7 @@ double Timed(const std::string& command) {
   return Seconds(start);
 }
 
-class Silent : public sm::ext2::AnalysisObserver {
- public:
-  sm::MessageResult ShowMessage(const sm::MessageRequest&) override { return sm::MessageResult::Ok; }
-};
+using Silent = sm::ext2::AnalysisObserver;
 
 class Unattended : public sm::recovery::CopyOutPrompter {
  public:
@@ -82,8 +80,8 @@ int main(int argc, char** argv) {
   std::printf("source: %llu files, %.1f MB in %d folders\n", (unsigned long long)files, bytes / 1048576.0, folders);
   const std::string mkfs =
       "MKE2FS_CONFIG=/dev/null E2FSPROGS_FAKE_TIME=1167854940 /sbin/mke2fs -q -F -t ext2 -b 4096 -I 256 "
-      "-O none,filetype,sparse_super -N " + std::to_string(files + folders + 20000) + " -d " + source + " " + image +
-      " 1048576 >/dev/null 2>&1";
+      "-O none,filetype,sparse_super -N " +
+      std::to_string(files + folders + 20000) + " -d " + source + " " + image + " 1048576 >/dev/null 2>&1";
   if (Run("truncate -s 4G " + image) != 0 || Run(mkfs) != 0) {
     std::printf("mke2fs failed\n");
     return 1;
@@ -114,9 +112,9 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   auto workspace = std::make_unique<sm::ext2::Ext2Workspace>();
   Silent silent;
-  std::atomic<bool> stop{false};
+  auto disk = sm::OpenDiskContext(0, sm::DiskOpening{});
   const uint32_t sectors = static_cast<uint32_t>(std::filesystem::file_size(image) / 512);
-  if (sm::ext2::RunQuickAnalysis(*workspace, 0, 0, sectors, stop, silent) != sm::ext2::OpenResult::Opened) {
+  if (!sm::ext2::RunQuickAnalysis(*workspace, *disk, 0, sectors, silent).opened()) {
     std::printf("analysis failed\n");
     return 1;
   }

@@ -18,6 +18,7 @@
 
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
+#include "partition/disk_context.h"
 
 namespace {
 
@@ -103,10 +104,8 @@ int main(int argc, char** argv) {
     std::printf("fls not installed (Debian package sleuthkit): no reference time\n");
   }
 
-  struct : sm::ext2::AnalysisObserver {
-    sm::MessageResult ShowMessage(const sm::MessageRequest&) override { return sm::MessageResult::Ok; }
-  } observer;
-  std::atomic<bool> stop{false};
+  sm::ext2::AnalysisObserver observer;
+  auto disk = sm::OpenDiskContext(0, sm::DiskOpening{});
   double quickSeconds = -1;
   long peakDelta = 0;
   uint32_t found = 0;
@@ -114,14 +113,14 @@ int main(int argc, char** argv) {
     const long before = CurrentRss();
     auto workspace = std::make_unique<sm::ext2::Ext2Workspace>();
     start = Clock::now();
-    sm::ext2::RunQuickAnalysis(*workspace, 0, 0, sectors, stop, observer);
+    sm::ext2::RunQuickAnalysis(*workspace, *disk, 0, sectors, observer);
     const double s = Seconds(start);
     if (quickSeconds < 0 || s < quickSeconds) quickSeconds = s;
     found = workspace->entries.folderCount + workspace->entries.fileCount;
     if (round == 0) peakDelta = PeakRss() - before;
     if (round == 1) {
       start = Clock::now();
-      sm::ext2::RunLostDataSearch(*workspace, stop, observer);
+      sm::ext2::RunLostDataSearch(*workspace, disk->stop(), observer);
       std::printf("lost-data search: %.3f s (%u folders, %u files)\n", Seconds(start), workspace->entries.folderCount,
                   workspace->entries.fileCount);
     }

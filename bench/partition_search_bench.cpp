@@ -16,6 +16,7 @@
 #include "disk/disk_store.h"
 #include "disk/registry_text.h"
 #include "disk/sector_reader.h"
+#include "partition/disk_context.h"
 #include "partition/partition_search.h"
 #include "platform/disk_list.h"
 
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   }
   ::setenv("SALVAGEMEISTER_REGISTRY", (dir + "/registry").c_str(), 1);
   sm::SetDiskListOverride({image});
-  sm::SetPlatformFamily('N');
+  auto disk = sm::OpenDiskContext(0, sm::DiskOpening{});
   const uint64_t sizeBytes = std::filesystem::file_size(image);
   sm::WriteRegistryText(sm::kSizeKey, sm::DiskLabel(0), std::to_string(sizeBytes));
   const double mib = static_cast<double>(sizeBytes) / (1 << 20);
@@ -81,16 +82,16 @@ int main(int argc, char** argv) {
   Shell("cat " + image + " > /dev/null");  // warm the page cache for both
   const double catSeconds = BestOfThree([&] { Shell("cat " + image + " > /dev/null"); });
   sm::PartitionSearchObserver quiet;
-  const double searchSeconds = BestOfThree([&] { sm::SearchWholeDisk(0, quiet); });
+  const double searchSeconds = BestOfThree([&] { sm::SearchWholeDisk(*disk, quiet); });
 
   std::printf("disk: %s, %.0f MiB\n", image.c_str(), mib);
   std::printf("cat IMAGE > /dev/null     %7.3f s  %8.0f MiB/s\n", catSeconds, mib / catSeconds);
   std::printf("whole-disk search         %7.3f s  %8.0f MiB/s\n", searchSeconds, mib / searchSeconds);
   std::printf("ratio search / cat        %7.2f   (target at least 0.70)\n", catSeconds / searchSeconds);
   std::printf("partitions found:\n");
-  for (uint32_t i = 0; i < sm::partitionList.partitionCount; ++i)
-    std::printf("  start %u  sectors %u\n", sm::partitionList.records[i].startSector,
-                sm::partitionList.records[i].sectorCount);
+  const sm::PartitionList& list = disk->partitions();
+  for (uint32_t i = 0; i < list.partitionCount; ++i)
+    std::printf("  start %u  sectors %u\n", list.records[i].startSector, list.records[i].sectorCount);
 
   std::fflush(stdout);
   if (Shell("PATH=/usr/sbin:/sbin:$PATH command -v gpart > /dev/null") == 0) {

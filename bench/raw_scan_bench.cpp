@@ -12,6 +12,7 @@
 #include <string>
 
 #include "fixtures/fixture_env.h"
+#include "partition/disk_context.h"
 #include "platform/disk_list.h"
 #include "raw/raw_fixture_disk.h"
 #include "raw/raw_scan.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv) {
   std::filesystem::remove_all(out);
   std::filesystem::create_directories(out);
   sm::raw::RawScanSettings settings;
+  auto disk = sm::OpenDiskContext(0, sm::DiskOpening{});
+  settings.reader = &disk->reader();
   settings.endSector = kImageBytes / 512;
   settings.destination = out;
   settings.selected = {true, true, true, true};

@@ -1,7 +1,6 @@
 // main.cpp --- salvagemeister: the recovery wizard.
 #include <QApplication>
 #include <QStringList>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,7 +49,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Salvagemeister");
   if (!artFolder.empty()) return sm::widgets::WriteBanners(QString::fromStdString(artFolder)) ? 0 : 1;
-  sm::ComputePlatformFamily();
   sm::ui::MainWizardDialog window;
   if (!window.Open()) return 0;
   window.show();

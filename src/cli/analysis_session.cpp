@@ -1,10 +1,12 @@
 // analysis_session.cpp --- choosing the partition, analysing it, and the optional lost-data search.
 #include "cli/analysis_session.h"
 
-#include "disk/stop_flag.h"
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "partition/partition_table_walk.h"
+#include "platform/message_box.h"
+#include "platform/product.h"
+#include "wizard/engine_texts.h"
 
 namespace sm::cli {
 
@@ -13,9 +15,12 @@ void CliAnalysisProgress::SetStatus(const std::string& text) {
   progress_.Update(status_, percent_);
 }
 
-MessageResult CliAnalysisProgress::ShowMessage(const MessageRequest& request) {
-  if (request.icon != MessageIcon::Information) failure = request.text;
-  return MessageResult::Ok;
+void CliAnalysisProgress::OnOpenFailed(const ext2::OpenOutcome& outcome) {
+  failure = wizard::OpenFailureText(outcome.result);
+}
+
+void SayNoPartitionInTables() {
+  ShowMessage({wizard::kNoPartitionInTables, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
 }
 
 std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& context, const std::string& command,
@@ -24,23 +29,23 @@ std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& cont
   if (!partitionText) throw UsageError{command + " needs --partition I"};
   const uint64_t index = ParseUnsignedOption("partition", *partitionText);
   RequireReadableDisk(context.global.diskNumber);
-  WalkPartitionTables(context.global.diskNumber, nullptr);
-  if (index >= partitionList.partitionCount) {
+  DiskContext& disk = context.Disk();
+  const PartitionList& partitions = disk.partitions();
+  if (WalkPartitionTables(disk, nullptr) == 0) SayNoPartitionInTables();
+  if (index >= partitions.partitionCount) {
     throw CommandError{"no partition " + std::to_string(index) + " (the tables list " +
-                       std::to_string(partitionList.partitionCount) + ")"};
+                       std::to_string(partitions.partitionCount) + ")"};
   }
-  const PartitionInfo& partition = partitionList.records[index];
+  const PartitionInfo& partition = partitions.records[index];
 
   auto workspace = std::make_unique<ext2::Ext2Workspace>();
   if (beforeAnalysis) beforeAnalysis(*workspace);
   CliAnalysisProgress observer(context.global.quiet);
-  const ext2::OpenResult opened = ext2::RunQuickAnalysis(*workspace, context.global.diskNumber, partition.startSector,
-                                                         partition.sectorCount, stopRequested, observer);
-  if (opened == ext2::OpenResult::Opened && context.options.Has("lost")) {
-    ext2::RunLostDataSearch(*workspace, stopRequested, observer);
-  }
+  const ext2::OpenOutcome opened =
+      ext2::RunQuickAnalysis(*workspace, disk, partition.startSector, partition.sectorCount, observer);
+  if (opened.opened() && context.options.Has("lost")) ext2::RunLostDataSearch(*workspace, disk.stop(), observer);
   observer.Finish();
-  if (opened != ext2::OpenResult::Opened) throw CommandError{observer.failure};
+  if (!opened.opened()) throw CommandError{observer.failure};
   return workspace;
 }
 

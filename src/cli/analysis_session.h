@@ -20,7 +20,7 @@ class CliAnalysisProgress : public ext2::AnalysisObserver {
   explicit CliAnalysisProgress(bool quiet) : progress_(quiet) {}
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override { percent_ = percent; }
-  MessageResult ShowMessage(const MessageRequest& request) override;
+  void OnOpenFailed(const ext2::OpenOutcome& outcome) override;
   void Finish() { progress_.Finish(); }
 
   std::string failure;
@@ -31,11 +31,15 @@ class CliAnalysisProgress : public ext2::AnalysisObserver {
   int percent_ = 0;
 };
 
+// Says (on stderr, as the wizard's message) that the partition tables list no Linux partition.
+void SayNoPartitionInTables();
+
 // Walks the partition tables of the command's disk, analyses partition `--partition I` and, with `--lost`, runs
 // the lost-data search. `beforeAnalysis` may prepare the workspace (the folder tree's view) first. Throws
 // UsageError or CommandError.
-std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& context, const std::string& command,
-                                                      const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis = {});
+std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(
+    const CommandContext& context, const std::string& command,
+    const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis = {});
 
 // The folder names of a path given on the command line ("/a/b", "a/b/", "/" or "" for the root), empty parts
 // dropped.

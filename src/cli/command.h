@@ -1,16 +1,26 @@
 // command.h --- one command of salvagemeister-cli, as the dispatcher sees it.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "partition/disk_context.h"
 
 namespace sm::cli {
 
 struct CommandContext {
   GlobalOptions global;
   CommandOptions options;
+  DiskOpening opening;                          // route and --fail-sectors, parsed once
+  BadSectorPrompt* badSectorPrompt = nullptr;   // who answers for --on-bad-sector ask|retry|skip
+  std::optional<BadSectorAnswer> presetAnswer;  // --on-bad-sector retry-all|skip-all
+
+  // The context of the command's disk (--disk-number), opened on first use; one per command.
+  DiskContext& Disk() const;
+  mutable std::shared_ptr<DiskContext> disk_;  // Disk()'s, kept for the command's life
 };
 
 struct Command {

@@ -59,6 +59,7 @@ int RunCarve(const CommandContext& context) {
   if (!to || to->empty()) throw UsageError{"carve needs --to DIR"};
   raw::RawScanSettings settings;
   settings.diskNumber = context.global.diskNumber;
+  settings.reader = &context.Disk().reader();
   settings.selected = ParseTypes(o.Value("types").value_or("doc,xls,ppt,zip"));
   if (o.Has("start") != o.Has("end")) throw UsageError{"--start and --end go together"};
   RequireReadableDisk(settings.diskNumber);
@@ -70,7 +71,7 @@ int RunCarve(const CommandContext& context) {
     // The whole disk, sized by the disk description store as in the program; a disk that enumeration has not
     // described (an image given with --disk, usually) is sized by the device itself.
     auto sectors = raw::StoredDiskSectors(settings.diskNumber);
-    if (!sectors) sectors = DiskSectorCount(settings.diskNumber);
+    if (!sectors) sectors = settings.reader->SectorCount();
     settings.endSector = sectors.value_or(0);
   }
   if (!raw::PrepareDestinationFolder(*to)) throw CommandError{"Unable to Create Directory: " + *to};

@@ -1,34 +1,44 @@
 // command_partitions.cpp --- "partitions": the Linux partitions of the tables, or found by a superblock search.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
+#include "cli/analysis_session.h"
 #include "cli/command.h"
 #include "cli/disk_enumeration_cli.h"
 #include "cli/progress_line.h"
-#include "disk/stop_flag.h"
 #include "partition/partition_search.h"
 #include "partition/partition_table_walk.h"
+#include "platform/message_box.h"
+#include "platform/product.h"
+#include "wizard/engine_texts.h"
 
 namespace sm::cli {
 namespace {
 
+// A signal handler can reach nothing but what lies at namespace scope: the stop token of the running search.
 volatile std::sig_atomic_t interrupted = 0;
+std::atomic<StopToken*> interruptTarget{nullptr};
 
 void OnInterrupt(int) {
   interrupted = 1;
-  stopRequested.store(true);  // lock-free, so safe in a signal handler
+  if (StopToken* stop = interruptTarget.load()) stop->Request();  // lock-free, so safe in a signal handler
 }
 
 // Ctrl-C asks the whole-disk search to stop at its next run instead of ending the program.
 class InterruptScope {
  public:
-  InterruptScope() {
+  explicit InterruptScope(StopToken& stop) {
+    interruptTarget.store(&stop);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, &previous_);
   }
-  ~InterruptScope() { ::sigaction(SIGINT, &previous_, nullptr); }
+  ~InterruptScope() {
+    ::sigaction(SIGINT, &previous_, nullptr);
+    interruptTarget.store(nullptr);
+  }
 
  private:
   struct sigaction previous_ {};
@@ -38,20 +48,28 @@ class InterruptScope {
 class ProgressObserver : public PartitionSearchObserver {
  public:
   explicit ProgressObserver(bool quiet) : line_(quiet) {}
-  void SetText(int control, const std::string& text) override {
-    (control == kPartitionsFoundText ? found_ : status_) = text;
+  void OnPartitionsFound(uint32_t count) override {
+    found_ = wizard::PartitionsFoundText(count);
     Draw();
   }
-  void SetProgress(int, int percent) override {
+  void OnListFull() override {
+    found_ = wizard::PartitionListFullText();
+    Draw();
+  }
+  void OnSearchPosition(uint64_t sector, uint64_t total) override {
+    status_ = wizard::SearchPositionText(sector, total);
+    Draw();
+  }
+  void OnProgress(int percent) override {
     percent_ = percent;
     Draw();
   }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    line_.Finish();
-    return PartitionSearchObserver::ShowMessage(request);
-  }
   void Finish() { line_.Finish(); }
-  const std::string& foundText() const { return found_; }
+  // The search's closing message, after the progress line.
+  void Say(const char* text, MessageIcon icon) {
+    line_.Finish();
+    ShowMessage({text, kAppTitle, icon, MessageButtons::Ok, true});
+  }
 
  private:
   void Draw() { line_.Update(status_ + (found_.empty() ? "" : "  " + found_), percent_); }
@@ -75,28 +93,32 @@ int RunPartitions(const CommandContext& context) {
   if (search != "table" && search != "more" && search != "whole")
     throw UsageError{"--search must be table, more or whole"};
   RequireReadableDisk(disk);
+  DiskContext& diskContext = context.Disk();
+  const PartitionList& partitionList = diskContext.partitions();
 
   int status = 0;
   if (search == "table") {
-    WalkPartitionTables(disk, nullptr);
+    if (WalkPartitionTables(diskContext, nullptr) == 0) SayNoPartitionInTables();
   } else {
     // The searches take the geometry and size the enumeration stores.
     RequireListed(disk);
     ProgressObserver observer(context.global.quiet);
+    SearchOutcome outcome;
     if (search == "more") {
-      SearchMorePartitions(disk, observer);
+      outcome = SearchMorePartitions(diskContext, observer);
+      if (outcome.found == 0) observer.Say(wizard::kNoPartitionBySearchMore, MessageIcon::Error);
     } else {
-      InterruptScope scope;
+      InterruptScope scope(diskContext.stop());
       interrupted = 0;
-      SearchWholeDisk(disk, observer);
+      outcome = SearchWholeDisk(diskContext, observer);
+      if (outcome.found == 0) observer.Say(wizard::kNoPartitionOnDisk, MessageIcon::Information);
       if (interrupted) {
         std::fprintf(stderr, "salvagemeister-cli: search stopped; the partitions found so far follow\n");
         status = 130;
       }
     }
     observer.Finish();
-    if (partitionList.full() && observer.foundText().find("full") != std::string::npos)
-      std::fprintf(stderr, "salvagemeister-cli: %s\n", observer.foundText().c_str());
+    if (outcome.listFull) std::fprintf(stderr, "salvagemeister-cli: %s\n", wizard::PartitionListFullText().c_str());
   }
 
   if (context.global.tsv) std::printf("Index\tStart\tSectors\tMB\n");

@@ -1,4 +1,5 @@
-// command_recover.cpp --- "recover": copy the files of a partition's folders out into a folder, as the wizard's Save does.
+// command_recover.cpp --- "recover": copy the files of a partition's folders out into a folder, as the wizard's Save
+// does.
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,7 @@ std::string AskLine(const std::string& question) {
 // The replace and write-error questions: on the terminal when asked to ask, else the fixed answers.
 class CliCopyPrompter : public recovery::CopyOutPrompter {
  public:
-  CliCopyPrompter(std::optional<ReplacePolicy> replaceAnswer, bool ask)
-      : replaceAnswer_(replaceAnswer), ask_(ask) {}
+  CliCopyPrompter(std::optional<ReplacePolicy> replaceAnswer, bool ask) : replaceAnswer_(replaceAnswer), ask_(ask) {}
 
   ReplacePolicy AskReplace(const std::string& fullPath) override {
     if (replaceAnswer_) return *replaceAnswer_;
@@ -111,8 +111,8 @@ class FixedBadSectorPrompt : public BadSectorPrompt {
 recovery::CalendarDate ParseDate(const std::string& option, const std::string& text) {
   unsigned day = 0, month = 0, year = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%2u/%2u/%4u%c", &day, &month, &year, &tail) != 3 || day < 1 || day > 31 ||
-      month < 1 || month > 12 || year < 1970)
+  if (std::sscanf(text.c_str(), "%2u/%2u/%4u%c", &day, &month, &year, &tail) != 3 || day < 1 || day > 31 || month < 1 ||
+      month > 12 || year < 1970)
     throw UsageError{"--" + option + " needs a date DD/MM/YYYY from 1970 on, not '" + text + "'"};
   return {day, month, year};
 }
@@ -120,10 +120,14 @@ recovery::CalendarDate ParseDate(const std::string& option, const std::string& t
 recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
   recovery::SaveOptions save;
   const std::string deleted = options.Value("deleted").value_or("include");
-  if (deleted == "include") save.deletedMode = recovery::DeletedMode::IncludeDeleted;
-  else if (deleted == "exclude") save.deletedMode = recovery::DeletedMode::ExcludeDeleted;
-  else if (deleted == "only") save.deletedMode = recovery::DeletedMode::DeletedOnly;
-  else throw UsageError{"--deleted must be include, exclude or only"};
+  if (deleted == "include")
+    save.deletedMode = recovery::DeletedMode::IncludeDeleted;
+  else if (deleted == "exclude")
+    save.deletedMode = recovery::DeletedMode::ExcludeDeleted;
+  else if (deleted == "only")
+    save.deletedMode = recovery::DeletedMode::DeletedOnly;
+  else
+    throw UsageError{"--deleted must be include, exclude or only"};
 
   for (const std::string& list : options.Values("ext")) {
     size_t start = 0;
@@ -145,10 +149,10 @@ recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
 
   // One bound alone takes the other from the dialog's defaults, as opening the Settings dialog does.
   if (options.Has("after") || options.Has("before")) {
-    save.afterDate = options.Has("after") ? ParseDate("after", *options.Value("after"))
-                                          : recovery::CalendarDate{1, 1, 1970};
-    save.earlierDate = options.Has("before") ? ParseDate("before", *options.Value("before"))
-                                             : recovery::CalendarDate{31, 12, 2099};
+    save.afterDate =
+        options.Has("after") ? ParseDate("after", *options.Value("after")) : recovery::CalendarDate{1, 1, 1970};
+    save.earlierDate =
+        options.Has("before") ? ParseDate("before", *options.Value("before")) : recovery::CalendarDate{31, 12, 2099};
   }
   return save;
 }
@@ -180,29 +184,35 @@ int RunRecover(const CommandContext& context) {
   const bool interactive = StdinIsTerminal();
   const std::string replace = context.options.Value("replace").value_or(interactive ? "ask" : "no");
   std::optional<ReplacePolicy> replaceAnswer;
-  if (replace == "yes") replaceAnswer = ReplacePolicy::ReplaceYesToAll;
-  else if (replace == "no") replaceAnswer = ReplacePolicy::ReplaceNoToAll;
-  else if (replace != "ask") throw UsageError{"--replace must be ask, yes or no"};
+  if (replace == "yes")
+    replaceAnswer = ReplacePolicy::ReplaceYesToAll;
+  else if (replace == "no")
+    replaceAnswer = ReplacePolicy::ReplaceNoToAll;
+  else if (replace != "ask")
+    throw UsageError{"--replace must be ask, yes or no"};
   // Without a terminal there is nobody to ask: the unattended answers are "no" and "skip".
   if (!interactive && !replaceAnswer) replaceAnswer = ReplacePolicy::ReplaceNoToAll;
 
   std::unique_ptr<BadSectorPrompt> badSectorPrompt;
   if (const auto mode = context.options.Value("bad-sectors")) {
-    if (*mode == "retry") badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Retry);
-    else if (*mode == "skip") badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Skip);
-    else if (*mode == "ask") badSectorPrompt = interactive ? std::make_unique<TerminalBadSectorPrompt>() : nullptr;
-    else throw UsageError{"--bad-sectors must be ask, retry or skip"};
+    if (*mode == "retry")
+      badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Retry);
+    else if (*mode == "skip")
+      badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Skip);
+    else if (*mode == "ask")
+      badSectorPrompt = interactive ? std::make_unique<TerminalBadSectorPrompt>() : nullptr;
+    else
+      throw UsageError{"--bad-sectors must be ask, retry or skip"};
     if (*mode == "ask" && !interactive) badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Skip);
   } else if (!interactive && context.global.onBadSector == "ask") {
     badSectorPrompt = std::make_unique<FixedBadSectorPrompt>(BadSectorAnswer::Skip);
   }
-  if (badSectorPrompt) SetBadSectorPrompt(badSectorPrompt.get());
+  if (badSectorPrompt) context.Disk().policy().SetPrompt(badSectorPrompt.get());
 
   // The folder tree's view must hold the model before the analysis fills it (making the view resets the model).
   std::unique_ptr<wizard::WizardTreeView> view;
   auto makeView = [&](ext2::Ext2Workspace& w) {
-    view = std::make_unique<wizard::WizardTreeView>(1, static_cast<uint16_t>(context.global.diskNumber),
-                                                    &w.folderTree);
+    view = std::make_unique<wizard::WizardTreeView>(1, static_cast<uint16_t>(context.global.diskNumber), &w.folderTree);
   };
   auto workspace = LoadStateOption(context, "recover", true, makeView);
   if (!workspace) workspace = AnalysePartition(context, "recover", makeView);
@@ -218,7 +228,6 @@ int RunRecover(const CommandContext& context) {
   CliCopyPrompter prompter(replaceAnswer, interactive);
   recovery::CopyOutEngine engine(*workspace, saveOptions, job, progress, prompter);
   engine.StartCopyOut();
-  SetBadSectorPrompt(nullptr);
   if (!progress.failure.empty()) throw CommandError{progress.failure + ": " + *destination};
 
   std::printf("Files written: %llu  Skipped by filters: %llu  Not replaced: %llu  Failed: %llu  Bytes written: %llu\n",
@@ -235,7 +244,8 @@ int RunRecover(const CommandContext& context) {
 
 extern const Command kRecoverCommand{
     "recover",
-    "recover --partition I | --state FILE --to DIR [--lost] [--path /a/b]... [--deleted include|exclude|only] [--ext doc,xls] "
+    "recover --partition I | --state FILE --to DIR [--lost] [--path /a/b]... [--deleted include|exclude|only] [--ext "
+    "doc,xls] "
     "[--after DD/MM/YYYY] [--before DD/MM/YYYY] [--replace ask|yes|no] [--bad-sectors ask|retry|skip] "
     "[--save-state FILE]",
     "Analyse partition I and copy the files of the chosen folders (default: everything) into DIR, folders "
@@ -243,8 +253,9 @@ extern const Command kRecoverCommand{
     {{"partition", true, "index of the partition, as the partitions command lists it"},
      {"to", true, "the destination folder (made when missing)"},
      {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
-     {"path", true, "a folder to recover with everything below it, by folder names from the root; repeatable "
-                    "(default /, which includes the root folder's own files)"},
+     {"path", true,
+      "a folder to recover with everything below it, by folder names from the root; repeatable "
+      "(default /, which includes the root folder's own files)"},
      {"deleted", true, "include (default), exclude or only: deleted files"},
      {"ext", true, "only files with these extensions (comma-separated, at most 4 characters each, any case)"},
      {"after", true, "only files modified on or after this date (local time)"},

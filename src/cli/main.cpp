@@ -15,6 +15,7 @@
 #include "disk/sector_reader.h"
 #include "platform/disk_list.h"
 #include "platform/fault_injection.h"
+#include "wizard/engine_texts.h"
 
 namespace sm::cli {
 namespace {
@@ -52,8 +53,7 @@ const Command* FindCommand(const std::string& name) {
 
 // Global options may stand anywhere; the command's own options are checked against its table once the command
 // word is known.
-void ParseCommandLine(int argc, char** argv, GlobalOptions* global, const Command** command,
-                      CommandOptions* options) {
+void ParseCommandLine(int argc, char** argv, GlobalOptions* global, const Command** command, CommandOptions* options) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::vector<std::pair<std::string, size_t>> pending;  // command options seen before the command word
   auto needValue = [&](size_t& i, const std::string& name) -> std::string {
@@ -63,14 +63,22 @@ void ParseCommandLine(int argc, char** argv, GlobalOptions* global, const Comman
   std::vector<std::string> commandArgs;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--disk") global->disks.push_back(needValue(i, "disk"));
-    else if (a == "--disk-number") global->diskNumber = ParseUnsignedOption("disk-number", needValue(i, "disk-number"));
-    else if (a == "--quiet") global->quiet = true;
-    else if (a == "--tsv") global->tsv = true;
-    else if (a == "--help" || a == "-h") global->help = true;
-    else if (a == "--fail-sectors") global->failSectors = needValue(i, "fail-sectors");
-    else if (a == "--on-bad-sector") global->onBadSector = needValue(i, "on-bad-sector");
-    else if (a.rfind("--", 0) == 0) commandArgs.push_back(a);
+    if (a == "--disk")
+      global->disks.push_back(needValue(i, "disk"));
+    else if (a == "--disk-number")
+      global->diskNumber = ParseUnsignedOption("disk-number", needValue(i, "disk-number"));
+    else if (a == "--quiet")
+      global->quiet = true;
+    else if (a == "--tsv")
+      global->tsv = true;
+    else if (a == "--help" || a == "-h")
+      global->help = true;
+    else if (a == "--fail-sectors")
+      global->failSectors = needValue(i, "fail-sectors");
+    else if (a == "--on-bad-sector")
+      global->onBadSector = needValue(i, "on-bad-sector");
+    else if (a.rfind("--", 0) == 0)
+      commandArgs.push_back(a);
     else if (!*command && commandArgs.empty()) {
       *command = FindCommand(a);
       if (!*command) throw UsageError{"unknown command '" + a + "'"};
@@ -89,8 +97,7 @@ void ParseCommandLine(int argc, char** argv, GlobalOptions* global, const Comman
       if (o.name == name) spec = &o;
     if (!spec) throw UsageError{"unknown option '" + a + "' for " + (*command)->name};
     if (spec->takesValue) {
-      if (i + 1 >= commandArgs.size() || commandArgs[i + 1].rfind("--", 0) == 0)
-        throw UsageError{a + " needs a value"};
+      if (i + 1 >= commandArgs.size() || commandArgs[i + 1].rfind("--", 0) == 0) throw UsageError{a + " needs a value"};
       options->Set(name, commandArgs[++i]);
     } else {
       options->Set(name, "");
@@ -106,19 +113,34 @@ void ApplyGlobalOptions(const GlobalOptions& global) {
     for (const auto& d : global.disks) joined += (joined.empty() ? "" : ":") + d;
     ::setenv("SALVAGEMEISTER_DISKS", joined.c_str(), 1);
   }
+}
+
+// The reading route and the injected faults, parsed once: the environment variable carries the set only to the
+// helper programs and libraries the program starts.
+DiskOpening ParseDiskOpening(const GlobalOptions& global) {
+  DiskOpening opening;
+  opening.route = RouteOfPlatform();
   if (!global.failSectors.empty()) {
     std::string error;
-    if (!ParseFaultSpec(global.failSectors, &error)) throw UsageError{"--fail-sectors: " + error};
+    auto faults = ParseFaultSpec(global.failSectors, &error);
+    if (!faults) throw UsageError{"--fail-sectors: " + error};
+    opening.faults = std::move(*faults);
     ::setenv(kFaultSpecVariable, global.failSectors.c_str(), 1);
-  }
-  const std::string& mode = global.onBadSector;
-  if (mode == "retry-all") StoreBadSectorAnswer(BadSectorAnswer::RetryAll);
-  else if (mode == "skip-all") StoreBadSectorAnswer(BadSectorAnswer::SkipAll);
-  else if (mode == "retry" || mode == "skip" || mode == "ask") {
-    // Asked (or answered by the terminal prompt) at each failed run.
   } else {
-    throw UsageError{"--on-bad-sector must be ask, retry, skip, retry-all or skip-all"};
+    opening.faults = FaultsFromEnvironment();
   }
+  return opening;
+}
+
+std::optional<BadSectorAnswer> PresetAnswer(const GlobalOptions& global) {
+  const std::string& mode = global.onBadSector;
+  if (mode == "retry-all") return BadSectorAnswer::RetryAll;
+  if (mode == "skip-all") return BadSectorAnswer::SkipAll;
+  if (mode == "retry" || mode == "skip" || mode == "ask") {
+    // Asked (or answered by the terminal prompt) at each failed run.
+    return std::nullopt;
+  }
+  throw UsageError{"--on-bad-sector must be ask, retry, skip, retry-all or skip-all"};
 }
 
 class FixedBadSectorAnswer : public BadSectorPrompt {
@@ -144,12 +166,14 @@ int Main(int argc, char** argv) {
       return 0;
     }
     ApplyGlobalOptions(global);
+    CommandContext context{global, options};
+    context.presetAnswer = PresetAnswer(global);
+    context.opening = ParseDiskOpening(global);
     SetMessagePresenter(&presenter);
-    SetBadSectorPrompt(global.onBadSector == "retry"  ? static_cast<BadSectorPrompt*>(&retryPrompt)
-                       : global.onBadSector == "skip" ? static_cast<BadSectorPrompt*>(&skipPrompt)
-                                                      : &terminalPrompt);
-    ComputePlatformFamily();
-    int status = command->run(CommandContext{global, options});
+    context.badSectorPrompt = global.onBadSector == "retry"  ? static_cast<BadSectorPrompt*>(&retryPrompt)
+                              : global.onBadSector == "skip" ? static_cast<BadSectorPrompt*>(&skipPrompt)
+                                                             : &terminalPrompt;
+    int status = command->run(context);
     std::fflush(stdout);
     return status;
   } catch (const UsageError& e) {
@@ -168,6 +192,17 @@ int Main(int argc, char** argv) {
 }
 
 }  // namespace
+
+DiskContext& CommandContext::Disk() const {
+  if (!disk_) {
+    disk_ = std::shared_ptr<DiskContext>(OpenDiskContext(global.diskNumber, opening));
+    disk_->policy().SetPrompt(badSectorPrompt);
+    if (presetAnswer) disk_->policy().Store(*presetAnswer);
+    if (disk_->routeProblem() == RouteProblem::LibraryMissing) throw CommandError{wizard::kDisk32Missing};
+    if (disk_->routeProblem() == RouteProblem::ExportMissing) throw CommandError{wizard::kDisk32ExportMissing};
+  }
+  return *disk_;
+}
 
 void RequireReadableDisk(size_t diskNumber) {
   std::string path = DiskPath(diskNumber);

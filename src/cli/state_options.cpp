@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "cli/analysis_session.h"
-#include "disk/stop_flag.h"
 #include "ext2/lost_search.h"
 #include "partition/partition_list.h"
 #include "platform/disk_device.h"
@@ -19,13 +18,15 @@ namespace {
 // command's failure.
 class CliStateWizard : public reports::StateWizard {
  public:
-  CliStateWizard(uint16_t diskNumber, reports::StateContext context)
-      : disk_(diskNumber), context_(std::move(context)) {}
+  CliStateWizard(uint16_t diskNumber, SectorReader* reader, reports::StateContext context)
+      : disk_(diskNumber), reader_(reader), context_(std::move(context)) {}
   int Step() const override { return step_; }
   reports::RecoveryMode Mode() const override { return static_cast<reports::RecoveryMode>(context_.mode); }
   void SetMode(reports::RecoveryMode mode) override { context_.mode = static_cast<uint16_t>(mode); }
   uint16_t DiskNumber() const override { return disk_; }
   void SetDiskNumber(uint16_t) override {}
+  SectorReader* DiskReader() override { return reader_; }
+  void ShowPage(int) override {}
   std::string DiskModel() const override { return context_.diskModel; }
   uint32_t PartitionSectors() const override { return context_.partitionSectors; }
   uint32_t PartitionStart() const override { return context_.partitionStart; }
@@ -51,6 +52,7 @@ class CliStateWizard : public reports::StateWizard {
  private:
   int step_ = 0;
   uint16_t disk_;
+  SectorReader* reader_;
   reports::StateContext context_;
 };
 
@@ -73,16 +75,17 @@ std::unique_ptr<ext2::Ext2Workspace> LoadStateOption(const CommandContext& conte
 
   auto workspace = std::make_unique<ext2::Ext2Workspace>();
   if (prepare) prepare(*workspace);
-  CliStateWizard wizard(static_cast<uint16_t>(context.global.diskNumber), {});
+  DiskContext& disk = context.Disk();
+  CliStateWizard wizard(static_cast<uint16_t>(context.global.diskNumber), &disk.reader(), {});
   for (auto expected : {reports::LoadOutcome::PartitionsRestored, reports::LoadOutcome::EntriesRestored}) {
-    if (reports::LoadRecoveryStateFile(*path, wizard, partitionList, *workspace) != expected) {
+    if (reports::LoadRecoveryStateFile(*path, wizard, disk.partitions(), *workspace) != expected) {
       throw CommandError{wizard.failure + ": " + *path};
     }
   }
   LoadedContext() = wizard.context();
   if (lost) {
     CliAnalysisProgress progress(context.global.quiet);
-    ext2::RunLostDataSearch(*workspace, stopRequested, progress);
+    ext2::RunLostDataSearch(*workspace, disk.stop(), progress);
     progress.Finish();
   }
   return workspace;
@@ -91,6 +94,8 @@ std::unique_ptr<ext2::Ext2Workspace> LoadStateOption(const CommandContext& conte
 void SaveStateOption(const CommandContext& context, const ext2::Ext2Workspace& workspace) {
   const auto path = context.options.Value("save-state");
   if (!path) return;
+  DiskContext& disk = context.Disk();
+  const PartitionList& partitionList = disk.partitions();
   reports::StateContext saved;
   if (LoadedContext()) {
     saved = *LoadedContext();
@@ -102,7 +107,7 @@ void SaveStateOption(const CommandContext& context, const ext2::Ext2Workspace& w
   }
   saved.diskNumber = static_cast<uint16_t>(context.global.diskNumber);
   saved.diskModel = QueryDiskIdentity(DiskPath(context.global.diskNumber)).model;
-  CliStateWizard wizard(saved.diskNumber, saved);
+  CliStateWizard wizard(saved.diskNumber, &disk.reader(), saved);
   if (reports::SaveRecoveryStateFile(*path, wizard, partitionList, workspace) != reports::SaveOutcome::Saved) {
     throw CommandError{wizard.failure + ": " + *path};
   }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "disk/disk32_library.h"
 #include "disk/disk_store.h"
 #include "disk/geometry_file.h"
 #include "disk/program_exit.h"
@@ -25,8 +26,6 @@
 #include "platform/shared_object.h"
 
 namespace sm {
-
-uint32_t diskCount = 0;
 
 namespace {
 
@@ -63,7 +62,7 @@ Outcome CreateFieldKeys(RegistryStore& store) {
 }
 
 // NT 5: RepairWMI.exe writes the store, and every disk with a non-empty presence value is listed.
-Outcome ListDisksFromTool(const std::string& installFolder, DiskTreeSink& tree) {
+Outcome ListDisksFromTool(const std::string& installFolder, DiskTreeSink& tree, uint32_t& diskCount) {
   diskCount = 0;
   RegistryStore store;
   if (!store.CreateKey(kDiskStoreKey)) return Outcome::Done;
@@ -85,7 +84,7 @@ Outcome ListDisksFromTool(const std::string& installFolder, DiskTreeSink& tree) 
 }
 
 // Other NT versions: each disk of the list is asked for its geometry until one cannot be opened.
-Outcome ListDisksByDeviceQuery(DiskTreeSink& tree) {
+Outcome ListDisksByDeviceQuery(DiskTreeSink& tree, uint32_t& diskCount) {
   diskCount = 0;
   RegistryStore store;
   if (!store.CreateKey(kDiskStoreKey)) {
@@ -122,12 +121,13 @@ void ListDisksFromStoredGeometry(DiskTreeSink& tree) {
   tree.ExpandDiskTreeRoot();
 }
 
-Outcome ListDisksForPlatform(const std::string& installFolder, DiskTreeSink& tree) {
-  if (PlatformFamily() == 'F') {
+Outcome ListDisksForPlatform(char family, const std::string& installFolder, DiskTreeSink& tree, uint32_t& diskCount) {
+  if (family == 'F') {
     ListDisksFromStoredGeometry(tree);
     return Outcome::Done;
   }
-  return UseDeviceGeometryQuery() ? ListDisksByDeviceQuery(tree) : ListDisksFromTool(installFolder, tree);
+  return UseDeviceGeometryQuery() ? ListDisksByDeviceQuery(tree, diskCount)
+                                  : ListDisksFromTool(installFolder, tree, diskCount);
 }
 
 // The previous run's records go first, so the store describes this run's disks only.
@@ -141,25 +141,20 @@ void RemovePreviousRecords(RegistryStore& store) {
     for (size_t n = 0; n < kMaxListedDisks; ++n) store.DeleteValue("SV WINDOWS", DiskLabel(n));
 }
 
-void EnumerateNt(const std::string& installFolder, DiskTreeSink& tree) {
+uint32_t EnumerateNt(const std::string& installFolder, DiskTreeSink& tree) {
+  uint32_t diskCount = 0;
   RegistryStore store;
   RemovePreviousRecords(store);
   if (!store.CreateKey("SV WINDOWS")) {
     EndProgram(0);
-    return;
+    return diskCount;
   }
-  if (ListDisksForPlatform(installFolder, tree) == Outcome::ProgramEnded) return;
+  if (ListDisksForPlatform('N', installFolder, tree, diskCount) == Outcome::ProgramEnded) return diskCount;
   if (diskCount == 0) {
     RunHelper(installFolder, kRepairWmiProgram);
-    ListDisksForPlatform(installFolder, tree);
+    ListDisksForPlatform('N', installFolder, tree, diskCount);
   }
-}
-
-std::unique_ptr<SharedObject> LoadDisk32(const std::string& installFolder) {
-  std::unique_ptr<SharedObject> library;
-  if (!installFolder.empty()) library = SharedObject::LoadPath(JoinPath(installFolder, kDisk32Library));
-  if (!library) library = SharedObject::Load(kDisk32Library);
-  return library;
+  return diskCount;
 }
 
 std::vector<uint8_t> ReadSmallFile(std::ifstream& in) {
@@ -230,19 +225,24 @@ bool UseDeviceGeometryQuery() {
   return true;
 }
 
-void EnumerateDisks(const std::string& installFolder, DiskTreeSink& tree) {
-  const char family = ComputePlatformFamily();
+uint32_t EnumerateDisks(const std::string& installFolder, DiskTreeSink& tree) {
+  const char family = PlatformFamilyOfVersion();
   if (!tree.DiskTreeExists()) {
     tree.SetStep(-1);
     tree.CreateDiskTree();
   }
   tree.SetStep(0);
-  if (family == 'F')
+  if (family == 'F') {
     Enumerate9x(installFolder, tree);
-  else
-    EnumerateNt(installFolder, tree);
+    return 0;
+  }
+  return EnumerateNt(installFolder, tree);
 }
 
-void ListDisks(const std::string& installFolder, DiskTreeSink& tree) { ListDisksForPlatform(installFolder, tree); }
+uint32_t ListDisks(const std::string& installFolder, DiskTreeSink& tree) {
+  uint32_t disks = 0;
+  ListDisksForPlatform(PlatformFamilyOfVersion(), installFolder, tree, disks);
+  return disks;
+}
 
 }  // namespace sm

@@ -30,19 +30,18 @@ class DiskTreeSink {
   virtual void SetStep(int step) { (void)step; }
 };
 
-// The number of disks the last NT-family listing found (decides whether RepairWMI.exe is run once more).
-extern uint32_t diskCount;
-
 // True on the NT family when the major version is not 5, and on unknown platform identifiers; false on the
 // 95/98/Me family, on NT 5 and when the version cannot be read.
 bool UseDeviceGeometryQuery();
 
 // Runs once while the main window opens: computes the platform family, creates the disk tree when it does not
 // exist, sets the step to 0, rebuilds the store on the NT family and lists the disks. `installFolder` holds the
-// helper programs and disk32.dll. May end the program through EndProgram (program_exit.h).
-void EnumerateDisks(const std::string& installFolder, DiskTreeSink& tree);
+// helper programs and disk32.dll. May end the program through EndProgram (program_exit.h). Returns the number of
+// disks the last NT-family listing found (none on the 95/98/Me family); with none, RepairWMI.exe is run once more.
+uint32_t EnumerateDisks(const std::string& installFolder, DiskTreeSink& tree);
 
 // The listing step of the route of the current platform family and version; ends by expanding the tree's root.
-void ListDisks(const std::string& installFolder, DiskTreeSink& tree);
+// Returns the number of disks an NT-family listing found.
+uint32_t ListDisks(const std::string& installFolder, DiskTreeSink& tree);
 
 }  // namespace sm

@@ -1,60 +1,72 @@
-// sector_reader.h --- ReadSectors: the one way disk content is read, under the bad-sector policy.
+// sector_reader.h --- SectorReader: the one way the engine reads a disk, under the bad-sector policy.
 //
-// A run of 512-byte sectors of one disk, addressed by absolute sector number, is read into the caller's buffer.
-// When the run cannot be read the user is asked (once, or once for all) whether to re-read it sector by sector
-// or to skip it; the answer is remembered for the rest of the process. Sectors that still cannot be read keep
-// whatever the buffer held: callers needing a defined content clear the buffer first.
+// A run of 512-byte sectors, addressed by absolute sector number, is read into the caller's buffer. When the run
+// cannot be read in one request it is read again in halves, down to single sectors, so that exactly the sectors
+// that cannot be read are found; only then is the policy asked (once per run): Retry reads those sectors once
+// more, Skip gives them up. Sectors given up, and sectors past the end of the disk, read as zeros. The reader
+// counts the sectors it gave up, so that callers can say what was lost.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <optional>
+#include <vector>
+
+#include "disk/bad_sector_policy.h"
+#include "disk/sector_source.h"
 
 namespace sm {
 
-// "\\.\PhysicalDrive" followed by N: entry N names disk N of the disk list. The table covers every disk the
-// enumeration can list (0 to 25); the character at index 17 is the disk's first digit.
-inline constexpr size_t kDevicePathCount = 26;
-inline constexpr size_t kDevicePathLength = 20;
-extern const char DevicePathTable[kDevicePathCount][kDevicePathLength];
-
-// The disk number a device path names, or nullopt for a text that is not one of the table's paths.
-std::optional<size_t> DiskNumberOfDevicePath(const char* devicePath);
-
-// 'N' selects the NT reading route, 'F' the 95/98/Me route through disk32.dll; any other value reads nothing.
-char PlatformFamily();
-void SetPlatformFamily(char family);
-// 'F' when the platform identifier is odd, else 'N' (also when the version cannot be read). Stores and returns it.
-char ComputePlatformFamily();
-
-enum class BadSectorAnswer : int { Retry = 0, Skip = 1, RetryAll = 2, SkipAll = 3 };
-
-BadSectorAnswer CurrentBadSectorAnswer();
-// Only the bad-sector question stores answers; the command line also presets an "All" answer from its options.
-void StoreBadSectorAnswer(BadSectorAnswer answer);
-
-// Asks the user what to do about a failed read ("Bad Sector Encountered"). Runs on the thread that met the
-// failure and blocks it until answered. Closing the question without a choice answers Skip.
-class BadSectorPrompt {
- public:
-  virtual ~BadSectorPrompt() = default;
-  virtual BadSectorAnswer AskBadSector() = 0;
+// What became of one run.
+struct RunReport {
+  uint32_t unreadable = 0;  // sectors given up (zeros in the buffer)
+  uint32_t pastEnd = 0;     // sectors past the end of the disk (zeros)
+  bool cannotOpen = false;  // the disk could not be opened: nothing was read, nothing asked
+  bool whole() const { return unreadable == 0 && pastEnd == 0 && !cannotOpen; }
 };
 
-// Installs the process-wide prompt; nullptr restores the default, which answers Retry without asking.
-void SetBadSectorPrompt(BadSectorPrompt* prompt);
+// An inclusive range of sectors given up.
+struct SectorRange {
+  uint64_t first = 0;
+  uint64_t last = 0;
+};
 
-// Asks through the installed prompt and stores the answer.
-void ShowBadSectorDialog();
+class SectorReader {
+ public:
+  SectorReader(SectorSource& source, BadSectorPolicy& policy) : source_(source), policy_(policy) {}
 
-// Reads `sectorCount` sectors from `firstSector` of the disk named by `devicePath` into `buffer`
-// (sectorCount × 512 bytes). True only when the whole run was read by one request. A run reaching past the end
-// of the disk reads the sectors inside it and returns false without asking: the end of a disk is not a bad
-// sector. A disk that cannot be opened reads nothing and asks nothing.
-bool ReadSectors(const char* devicePath, uint64_t firstSector, uint32_t sectorCount, uint8_t* buffer);
+  // Reads `count` sectors from `first` into `buffer` (count × 512 bytes) as described above.
+  RunReport ReadRun(uint64_t first, uint32_t count, uint8_t* buffer);
+  // True only when every sector of the run was read.
+  bool Read(uint64_t first, uint32_t count, uint8_t* buffer) { return ReadRun(first, count, buffer).whole(); }
 
-// ReadSectors on the device path of disk `diskNumber` (false for a number outside the table).
-bool ReadDiskSectors(size_t diskNumber, uint64_t firstSector, uint32_t sectorCount, uint8_t* buffer);
+  // One request, no policy, nothing counted: true only when every sector was read. Scans that read large
+  // stretches try this first and fall back to ReadRun on smaller runs.
+  bool ReadQuietly(uint64_t first, uint32_t count, uint8_t* buffer);
+
+  // Sectors of the disk, or nullopt when it cannot be opened (or the route cannot tell).
+  std::optional<uint64_t> SectorCount();
+
+  // Sectors given up so far, and the first ranges of them (at most kMaxRangesKept, merged when adjacent).
+  uint64_t SkippedSectors() const { return skipped_.load(); }
+  std::vector<SectorRange> SkippedRanges() const;
+  static constexpr size_t kMaxRangesKept = 1000;
+
+  BadSectorPolicy& policy() { return policy_; }
+  SectorSource& source() { return source_; }
+
+ private:
+  // Reads [first, first + count) inside the disk, splitting failed requests; appends unreadable sectors to `bad`.
+  void ReadSplitting(uint64_t first, uint32_t count, uint8_t* buffer, std::vector<uint64_t>& bad);
+  void NoteSkipped(uint64_t sector);
+
+  SectorSource& source_;
+  BadSectorPolicy& policy_;
+  std::atomic<uint64_t> skipped_{0};
+  mutable std::mutex rangesMutex_;
+  std::vector<SectorRange> ranges_;
+};
 
 }  // namespace sm

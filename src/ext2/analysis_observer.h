@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "platform/message_box.h"
+#include "ext2/open_outcome.h"
 
 namespace sm::ext2 {
 
 // Workers never touch a widget: every visible effect of an analysis or a lost-data search is one of these calls,
-// made on the worker's thread in the order the user would see them. The defaults do nothing, except
-// ShowMessage, which goes to the process-wide message presenter.
+// made on the worker's thread in the order the user would see them. The defaults do nothing. How the wizard
+// shows each event (pages, steps, messages) is its own business.
 class AnalysisObserver {
  public:
   virtual ~AnalysisObserver() = default;
@@ -19,17 +19,22 @@ class AnalysisObserver {
   virtual void SetStatus(const std::string& text) { (void)text; }
   // 0 to 99 for analyses, 0 to 100 for searches.
   virtual void SetProgress(int percent) { (void)percent; }
-  // The wizard's page switch with the page codes of the main window.
-  virtual void ShowPage(int page) { (void)page; }
-  // Adds `delta` (+1 or -1) to the wizard's step.
-  virtual void ChangeStep(int delta) { (void)delta; }
+  // The volume could not be opened; the analysis ends here.
+  virtual void OnOpenFailed(const OpenOutcome& outcome) { (void)outcome; }
+  // The analysis's directory walk has ended (or was stopped); the folder tree is rebuilt next.
+  virtual void OnWalkEnded() {}
+  // The lost-data search has linked what it found; the folder tree is rebuilt next.
+  virtual void OnLostSearchLinked() {}
   // The folder tree has been built and may be enabled.
   virtual void EnableFolderTree() {}
+  // The folder tree is ready to be shown with the root's files.
+  virtual void OnFolderTreeShown() {}
   // The file list model has been refilled.
   virtual void FileListFilled() {}
   // One piece appended to the activity log.
   virtual void AppendLog(const std::string& text) { (void)text; }
-  virtual MessageResult ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+  // The quick analysis has shown its tree and counts: its work is done.
+  virtual void OnAnalysisFinished() {}
 };
 
 }  // namespace sm::ext2

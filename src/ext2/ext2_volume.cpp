@@ -3,15 +3,16 @@
 
 #include <algorithm>
 
-#include "disk/sector_reader.h"
-
 namespace sm::ext2 {
 
 bool ReadVolumeSectors(const OpenVolume& volume, uint64_t firstSector, uint32_t count, std::span<uint8_t> out) {
   const size_t bytes = static_cast<size_t>(count) * kSectorSize;
   if (out.size() < bytes) return false;
-  std::fill(out.begin(), out.begin() + bytes, uint8_t{0});
-  return ReadDiskSectors(volume.diskNumber, firstSector, count, out.data());
+  if (!volume.reader) {
+    std::fill(out.begin(), out.begin() + bytes, uint8_t{0});
+    return false;
+  }
+  return volume.reader->Read(firstSector, count, out.data());
 }
 
 bool ReadVolumeBlocks(const OpenVolume& volume, uint64_t firstBlock, uint32_t count, std::span<uint8_t> out) {

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "disk/sector_reader.h"
+
 namespace sm::ext2 {
 
 // The eleven layout numbers of the open partition, in the order the recovery-state file stores them.
@@ -26,13 +28,12 @@ struct Ext2Volume {
 // The first inode-table block of each block group, in group order.
 using InodeTableList = std::vector<uint32_t>;
 
-inline constexpr uint32_t kSectorSize = 512;
 inline constexpr uint32_t kMinInodeSize = 128;
 
 // Everything the engine needs to read the open volume. The inode size is kept beside the eleven layout numbers
 // because the recovery-state file stores only those; ReloadInodeSize recovers it from the superblock.
 struct OpenVolume {
-  size_t diskNumber = 0;
+  SectorReader* reader = nullptr;  // the disk's reader; without one every read gives zeros
   Ext2Volume layout;
   uint32_t inodeSize = kMinInodeSize;
   uint32_t revLevel = 0;  // from revision 1 on, regular files keep a high half of their size
@@ -44,7 +45,7 @@ struct OpenVolume {
 };
 
 // Reads `count` blocks from `firstBlock` into `out` (count × block size bytes). The buffer is cleared first, so
-// sectors the disk could not deliver read as zeros. Returns what ReadDiskSectors returned.
+// sectors the disk could not deliver read as zeros. True only when every sector was read.
 bool ReadVolumeBlocks(const OpenVolume& volume, uint64_t firstBlock, uint32_t count, std::span<uint8_t> out);
 
 // Reads `count` sectors from absolute sector `firstSector` into `out`, clearing it first.

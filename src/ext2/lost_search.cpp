@@ -89,7 +89,7 @@ void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode) {
   }
 }
 
-void RunLostDataSearch(Ext2Workspace& workspace, std::atomic<bool>& stopRequested, AnalysisObserver& observer) {
+void RunLostDataSearch(Ext2Workspace& workspace, StopToken& stop, AnalysisObserver& observer) {
   EntryTree& entries = workspace.entries;
   entries.ResetEntryTree();
   ScanInodeTables(workspace, observer);
@@ -103,9 +103,8 @@ void RunLostDataSearch(Ext2Workspace& workspace, std::atomic<bool>& stopRequeste
     observer.SetProgress(static_cast<int>(k * 100 / std::max<uint64_t>(entries.folderCount, 1)));
   }
 
-  observer.ChangeStep(-1);
-  stopRequested = false;
-  observer.ShowPage(kPageFolderTreeHidden);
+  stop.Clear();
+  observer.OnLostSearchLinked();
   entries.AppendFolderEntry(kDeletedFilesName, kDeletedFilesInode, kRootInode, 0, 0);
   ++entries.folderCount;
   observer.SetStatus("Analyzing Data ( Phase 1/2 )....");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "disk/stop_token.h"
 #include "ext2/analysis_observer.h"
 #include "ext2/ext2_workspace.h"
 
@@ -25,7 +26,7 @@ void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode);
 
 // Replaces the entry tree with one built from a scan of every inode of the open volume (phase 1), relinks the
 // records through the folders found (phase 2), adds the "Deleted File(s)" folder, builds the tree and the root's
-// rows and logs the counts. It cannot be stopped; `stopRequested` is only cleared, as the wizard expects.
-void RunLostDataSearch(Ext2Workspace& workspace, std::atomic<bool>& stopRequested, AnalysisObserver& observer);
+// rows and logs the counts. It cannot be stopped; the stop request is only cleared, as the wizard expects.
+void RunLostDataSearch(Ext2Workspace& workspace, StopToken& stop, AnalysisObserver& observer);
 
 }  // namespace sm::ext2

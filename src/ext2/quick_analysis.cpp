@@ -11,8 +11,7 @@
 namespace sm::ext2 {
 
 void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockList& blocks, InodeReader& inodes,
-                    std::unordered_set<uint32_t>& foldersSeen, const std::atomic<bool>& stopRequested,
-                    AnalysisObserver& observer) {
+                    std::unordered_set<uint32_t>& foldersSeen, const StopToken& stop, AnalysisObserver& observer) {
   OpenVolume& volume = workspace.volume;
   EntryTree& entries = workspace.entries;
   std::vector<uint8_t> block(volume.blockSize());
@@ -37,9 +36,9 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
   for (const BlockList::Run& run : blocks.runs()) {
     if (run.firstBlock == 0) return;
     for (uint32_t i = 0; i < run.count; ++i) {
-      if (stopRequested.load()) return;
+      if (stop.Requested()) return;
       ReadVolumeBlocks(volume, uint64_t{run.firstBlock} + i, 1, block);
-      ParseDirectoryBlock(block, &stopRequested, onEntry);
+      ParseDirectoryBlock(block, &stop.flag(), onEntry);
       const uint64_t found = uint64_t{entries.fileCount} + entries.folderCount;
       observer.SetProgress(static_cast<int>(std::min<uint64_t>(found * 100 / volume.layout.inodesCount, 99)));
       observer.SetStatus("Files Found " + std::to_string(found));
@@ -60,39 +59,43 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
   const TreeItemHandle top = workspace.folderTree.Reset(kFolderTreeTopText);
   BuildFolderTree(workspace.entries, workspace.folderTree, top, kRootInode, observer);
   observer.EnableFolderTree();
-  observer.ShowPage(kPageFolderTreeShown);
-  observer.ChangeStep(+1);
+  observer.OnFolderTreeShown();
   FillFileList(workspace.entries, kRootInode, workspace.fileList);
   observer.FileListFilled();
 }
 
-OpenResult RunQuickAnalysis(Ext2Workspace& workspace, size_t diskNumber, uint32_t partitionStart,
-                            uint32_t partitionSectors, std::atomic<bool>& stopRequested, AnalysisObserver& observer) {
-  const OpenResult opened = OpenExt2Volume(workspace.volume, diskNumber, partitionStart, partitionSectors, observer);
-  if (opened != OpenResult::Opened) return opened;
+OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32_t partitionStart,
+                             uint32_t partitionSectors, AnalysisObserver& observer) {
+  const OpenOutcome opened =
+      OpenExt2Volume(workspace.volume, disk.reader(), partitionStart, partitionSectors, observer);
+  if (!opened.opened()) {
+    observer.OnOpenFailed(opened);
+    return opened;
+  }
+  StopToken& stop = disk.stop();
 
   BlockList blocks;
   LoadBlockList(workspace.volume, kRootInode, blocks);
   workspace.entries.ResetEntryTree();
   observer.ShowProgressDisplay();
-  stopRequested = false;
+  stop.Clear();
 
   InodeReader inodes(workspace.volume);
   std::unordered_set<uint32_t> foldersSeen{kRootInode};
-  ParseDirectory(workspace, kRootInode, blocks, inodes, foldersSeen, stopRequested, observer);
+  ParseDirectory(workspace, kRootInode, blocks, inodes, foldersSeen, stop, observer);
   // Folders appended while walking are reached in turn, so the walk is breadth-first.
-  for (size_t i = 0; i < workspace.entries.FolderList().size() && !stopRequested.load(); ++i) {
+  for (size_t i = 0; i < workspace.entries.FolderList().size() && !stop.Requested(); ++i) {
     const uint32_t folder = workspace.entries.FolderList()[i].inode;
     LoadBlockList(workspace.volume, folder, blocks);
-    ParseDirectory(workspace, folder, blocks, inodes, foldersSeen, stopRequested, observer);
+    ParseDirectory(workspace, folder, blocks, inodes, foldersSeen, stop, observer);
   }
 
-  stopRequested = false;
-  observer.ShowPage(kPageFolderTreeHidden);
+  stop.Clear();
+  observer.OnWalkEnded();
   ShowFolderTreeAndRoot(workspace, observer);
   AppendCountsToLog(workspace.entries, observer);
-  observer.ShowMessage({kClosingMessage, kAppTitle, MessageIcon::Information, MessageButtons::Ok, true});
-  return OpenResult::Opened;
+  observer.OnAnalysisFinished();
+  return opened;
 }
 
 }  // namespace sm::ext2

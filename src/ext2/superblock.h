@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ext2/ext2_volume.h"
+#include "ext2/superblock_check.h"
 
 namespace sm::ext2 {
 
@@ -26,20 +27,6 @@ inline constexpr uint16_t kExt2Magic = 0xEF53;
 
 // Decodes the fields above from a buffer of at least one sector.
 SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector);
-
-enum class SuperblockCheck {
-  Accepted,
-  BadMagic,
-  BadBlockSize,                // not 1, 2 or 4 KiB
-  ZeroCount,                   // no blocks or no inodes
-  ZeroPerGroup,                // no blocks or no inodes per group
-  InodesPerGroupExceedsCount,  // a group with more inodes than the volume
-  BlocksPerGroupTooLarge,      // more blocks than one block bitmap can describe (8 × block size)
-  BadInodeSize,                // rev 1 inode size not a power of two from 128 up to the block size
-};
-
-// A short English description of a check result, for logs and test messages.
-std::string_view SuperblockCheckText(SuperblockCheck check);
 
 // Checks the superblock in `sector` (read from absolute sector `sectorNumber`); on acceptance loads
 // sectorsPerBlock, blocksCount, inodesCount, blocksPerGroup, inodesPerGroup, groupCount, sectorsPerGroup and

@@ -8,7 +8,6 @@
 
 #include "ext2/superblock.h"
 #include "platform/byte_order.h"
-#include "platform/product.h"
 
 namespace sm::ext2 {
 namespace {
@@ -107,24 +106,24 @@ bool LoadInodeTableList(OpenVolume& volume) {
   return false;
 }
 
-OpenResult OpenExt2Volume(OpenVolume& volume, size_t diskNumber, uint32_t partitionStart, uint32_t partitionSectors,
-                          AnalysisObserver& observer) {
-  volume.diskNumber = diskNumber;
+OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t partitionStart, uint32_t partitionSectors,
+                           AnalysisObserver& observer) {
+  OpenOutcome outcome;
+  volume.reader = &reader;
   volume.layout.partitionStartSector = partitionStart;
   volume.layout.partitionSectorCount = partitionSectors;
   std::array<uint8_t, kSectorSize> sector{};
   const uint64_t primary = uint64_t{partitionStart} + kPrimarySuperblockOffset;
   ReadVolumeSectors(volume, primary, 1, sector);
-  const bool primaryOk = primary <= UINT32_MAX && ValidateSuperblock(static_cast<uint32_t>(primary), sector, volume);
+  outcome.primaryCheck = primary <= UINT32_MAX ? CheckSuperblock(static_cast<uint32_t>(primary), sector, volume)
+                                               : SuperblockCheck::BadMagic;
+  const bool primaryOk = outcome.primaryCheck == SuperblockCheck::Accepted;
   if (!primaryOk && !SearchBackupSuperblock(volume, partitionStart, partitionSectors, observer)) {
-    observer.ShowMessage({"No valid superblock found", kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
-    return OpenResult::NoSuperblock;
+    outcome.result = OpenResult::NoSuperblock;
+    return outcome;
   }
-  if (!LoadInodeTableList(volume)) {
-    observer.ShowMessage({"No valid gdb found", kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
-    return OpenResult::NoDescriptors;
-  }
-  return OpenResult::Opened;
+  if (!LoadInodeTableList(volume)) outcome.result = OpenResult::NoDescriptors;
+  return outcome;
 }
 
 }  // namespace sm::ext2

@@ -6,6 +6,8 @@
 
 #include "ext2/analysis_observer.h"
 #include "ext2/ext2_volume.h"
+#include "ext2/open_outcome.h"
+#include "ext2/superblock.h"
 
 namespace sm::ext2 {
 
@@ -24,11 +26,9 @@ uint64_t DescriptorCopySector(const Ext2Volume& layout, uint32_t copy);
 // non-zero and strictly increasing for all groups; fills `volume.inodeTables` and `descriptorSector`.
 bool LoadInodeTableList(OpenVolume& volume);
 
-enum class OpenResult { Opened, NoSuperblock, NoDescriptors };
-
 // The opening sequence of an analysis: the primary superblock, else a backup found by scanning, then a
-// descriptor copy. Shows "No valid superblock found" or "No valid gdb found" when it fails.
-OpenResult OpenExt2Volume(OpenVolume& volume, size_t diskNumber, uint32_t partitionStart, uint32_t partitionSectors,
-                          AnalysisObserver& observer);
+// descriptor copy. Reads through `reader`; what failed is in the outcome, for the caller to say.
+OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t partitionStart, uint32_t partitionSectors,
+                           AnalysisObserver& observer);
 
 }  // namespace sm::ext2

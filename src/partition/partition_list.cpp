@@ -1,9 +1,7 @@
-// partition_list.cpp --- the process-wide partition list and its one way of growing.
+// partition_list.cpp --- the partition list's one way of growing.
 #include "partition/partition_list.h"
 
 namespace sm {
-
-PartitionList partitionList;
 
 std::string PartitionLabel(uint32_t index) { return "Linux Partition " + std::to_string(index); }
 

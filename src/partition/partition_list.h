@@ -1,4 +1,4 @@
-// partition_list.h --- the Linux partitions found on the current disk by the latest discovery run.
+// partition_list.h --- the Linux partitions found on a disk by the latest discovery run.
 #pragma once
 
 #include <array>
@@ -23,9 +23,6 @@ struct PartitionList {
 
   bool full() const { return partitionCount >= kMaxPartitions; }
 };
-
-// The process-wide list; every discovery run empties it first.
-extern PartitionList partitionList;
 
 // "Linux Partition " followed by the index.
 std::string PartitionLabel(uint32_t index);

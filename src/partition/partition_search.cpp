@@ -5,29 +5,20 @@
 #include <cstring>
 #include <vector>
 
-#include "disk/bulk_read.h"
 #include "disk/disk_store.h"
 #include "disk/registry_text.h"
-#include "disk/sector_reader.h"
-#include "disk/stop_flag.h"
 #include "platform/byte_order.h"
-#include "platform/product.h"
 
 namespace sm {
 namespace {
 
-constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kSectorBytes = kSectorSize;
 constexpr uint32_t kFirstCandidateSector = 65;  // the primary superblock of a partition at sector 63
 constexpr uint32_t kStepFor255Heads = 255 * 63;
 constexpr uint32_t kMaxGroupNumber = 10000;
 constexpr uint32_t kMinPartitionStart = 63;
 
 bool HasMagic(const uint8_t* sector) { return sector[56] == 0x53 && sector[57] == 0xEF; }
-
-std::string PartitionsFoundText(uint32_t count) { return "Partitions Found : " + std::to_string(count); }
-
-// Said when a search meets one partition more than the list can hold; the search ends there.
-std::string ListFullText() { return PartitionsFoundText(kMaxPartitions) + " (the list is full: the search ends here)"; }
 
 // Stored numbers are read as 32-bit unsigned values, as the searches compute with them.
 uint32_t ReadStoredU32(const char* key, size_t diskNumber) {
@@ -36,41 +27,47 @@ uint32_t ReadStoredU32(const char* key, size_t diskNumber) {
 
 class WholeDiskScan {
  public:
-  WholeDiskScan(size_t diskNumber, uint64_t totalSectors, PartitionSearchObserver& observer)
-      : disk_(diskNumber), total_(totalSectors), observer_(observer), bulk_(size_t{kSearchBulkSectors} * kSectorBytes) {
+  WholeDiskScan(DiskContext& disk, uint64_t totalSectors, PartitionSearchObserver& observer)
+      : disk_(disk),
+        reader_(disk.reader()),
+        total_(totalSectors),
+        observer_(observer),
+        bulk_(size_t{kSearchBulkSectors} * kSectorBytes) {
     ids_.reserve(kMaxPartitions);
   }
 
-  void Run() {
+  // False when the stop request ended the scan.
+  bool Run() {
     uint64_t r = 0;
     while (r < total_) {
       // A stretch of up to 1 MiB is read at once; the last run is read whole even past sector T − 1.
       const uint64_t runsLeft = (total_ - r + kSearchRunSectors - 1) / kSearchRunSectors;
       const uint32_t runs = static_cast<uint32_t>(std::min<uint64_t>(kSearchBulkSectors / kSearchRunSectors, runsLeft));
-      const bool bulkRead = ReadSectorsQuietly(disk_, r, runs * kSearchRunSectors, bulk_.data());
+      const bool bulkRead = reader_.ReadQuietly(r, runs * kSearchRunSectors, bulk_.data());
       for (uint32_t i = 0; i < runs; ++i, r += kSearchRunSectors) {
-        if (stopRequested.load()) return;
+        if (disk_.stop().Requested()) return false;
         const uint8_t* data = run_.data();
         if (bulkRead)
           data = bulk_.data() + size_t{i} * run_.size();
         else
-          ReadDiskSectors(disk_, r, kSearchRunSectors, run_.data());  // the bad-sector policy, per run
+          reader_.Read(r, kSearchRunSectors, run_.data());  // the bad-sector policy, per run
         if (++reads_ == kRunsPerDisplayUpdate) {
           ShowProgress(r);
           reads_ = 0;
         }
-        if (!TestRun(data, r)) return;
+        if (!TestRun(data, r)) return true;
       }
-      // A run that later fails to read keeps what the previous run left in the run buffer.
-      if (bulkRead) std::memcpy(run_.data(), bulk_.data() + size_t{runs - 1} * run_.size(), run_.size());
     }
+    return true;
   }
+
+  bool listFull() const { return listFull_; }
 
  private:
   void ShowProgress(uint64_t r) {
-    observer_.SetText(kSearchStatusText, "Searching Partitions " + std::to_string(r) + " / " + std::to_string(total_));
+    observer_.OnSearchPosition(r, total_);
     const auto percent = static_cast<unsigned __int128>(r) * 100 / total_;
-    observer_.SetProgress(kWideProgressBar, static_cast<int>(std::min<unsigned __int128>(percent, 100)));
+    observer_.OnProgress(static_cast<int>(std::min<unsigned __int128>(percent, 100)));
   }
 
   // Tests the 8 sectors of the run at r; false when the search must end (the list is full).
@@ -83,14 +80,15 @@ class WholeDiskScan {
       PartitionCandidate candidate;
       if (EvaluateSuperblockCopy(sb, c, ids_, &candidate) != CopyVerdict::Accepted) continue;
       if (!Confirm(candidate)) continue;
-      PartitionList& list = partitionList;
+      PartitionList& list = disk_.partitions();
       if (list.full()) {
-        observer_.SetText(kPartitionsFoundText, ListFullText());
+        listFull_ = true;
+        observer_.OnListFull();
         return false;
       }
       RecordPartition(list, candidate.start, candidate.sectorCount, &observer_);
       ids_.push_back(sb.uuid);
-      observer_.SetText(kPartitionsFoundText, PartitionsFoundText(list.partitionCount));
+      observer_.OnPartitionsFound(list.partitionCount);
     }
     return true;
   }
@@ -103,19 +101,21 @@ class WholeDiskScan {
     std::array<uint8_t, kSectorBytes> sector{};
     for (uint32_t e = 0; e < groups; ++e) {
       sector.fill(0);
-      ReadDiskSectors(disk_, ConfirmationSector(candidate, e), 1, sector.data());
+      reader_.Read(ConfirmationSector(candidate, e), 1, sector.data());
       if (HasMagic(sector.data()) && ++hits == 2) return true;
     }
     return false;
   }
 
-  const size_t disk_;
+  DiskContext& disk_;
+  SectorReader& reader_;
   const uint64_t total_;
   PartitionSearchObserver& observer_;
   std::vector<uint8_t> bulk_;
   std::array<uint8_t, kSearchRunSectors * kSectorBytes> run_{};
-  std::vector<std::array<uint8_t, 16>> ids_;  // indexed like partitionList
+  std::vector<std::array<uint8_t, 16>> ids_;  // indexed like the partition list
   uint32_t reads_ = 0;
+  bool listFull_ = false;
 };
 
 }  // namespace
@@ -198,12 +198,13 @@ uint32_t ConfirmationSector(const PartitionCandidate& candidate, uint32_t e) {
   return candidate.start + e * candidate.sectorsPerGroup + (candidate.sectorsPerBlock == 2 ? 2 : 0);
 }
 
-void SearchMorePartitions(size_t diskNumber, PartitionSearchObserver& observer) {
-  observer.ShowPage(kPageSearchingMore);
-  PartitionList& list = partitionList;
+SearchOutcome SearchMorePartitions(DiskContext& disk, PartitionSearchObserver& observer) {
+  SearchOutcome outcome;
+  PartitionList& list = disk.partitions();
   for (uint32_t i = 0; i < list.partitionCount; ++i) observer.DeletePartitionNode(list.records[i].treeNode);
   list.partitionCount = 0;
 
+  const size_t diskNumber = disk.diskNumber();
   const uint32_t cylinders = ReadStoredU32(kCylinderKey, diskNumber);
   const uint32_t sectorsPerTrack = ReadStoredU32(kSectorsPerTrackKey, diskNumber);
   const uint32_t heads = ReadStoredU32(kHeadKey, diskNumber);
@@ -217,41 +218,39 @@ void SearchMorePartitions(size_t diskNumber, PartitionSearchObserver& observer) 
 
   std::array<uint8_t, kSectorBytes> sector{};
   for (uint32_t k = 0; k < candidates; ++k) {
-    observer.SetProgress(kSmallProgressBar, static_cast<int>(uint64_t{100} * k / candidates));
+    observer.OnProgress(static_cast<int>(uint64_t{100} * k / candidates));
     const uint32_t s = kFirstCandidateSector + k * step;
-    // Cleared first: a sector that cannot be read is no superblock, whatever the previous one was.
-    sector.fill(0);
-    ReadDiskSectors(diskNumber, s, 1, sector.data());
+    disk.reader().Read(s, 1, sector.data());  // a sector that cannot be read reads as zeros: no superblock
     const SuperblockSector sb = DecodeSuperblockSector(sector);
     if (!sb.hasMagic || sb.blockGroupNr != 0) continue;
     if (list.full()) {
-      observer.SetText(kPartitionsFoundText, ListFullText());
+      outcome.listFull = true;
+      observer.OnListFull();
       break;
     }
     RecordPartition(list, s - 2, sb.SectorCount(), &observer);
   }
-
-  if (list.partitionCount == 0)
-    observer.ShowMessage(
-        {"No linux partition found, use advance mode", kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
-  observer.ShowPage(kPageSearchedMore);
+  outcome.found = list.partitionCount;
+  observer.OnSearchEnded(outcome);
+  return outcome;
 }
 
-void SearchWholeDisk(size_t diskNumber, PartitionSearchObserver& observer) {
-  PartitionList& list = partitionList;
+SearchOutcome SearchWholeDisk(DiskContext& disk, PartitionSearchObserver& observer) {
+  SearchOutcome outcome;
+  PartitionList& list = disk.partitions();
   list.partitionCount = 0;
-  const int64_t totalSectors = ParseStoredNumber(ReadRegistryText("SV WINDOWS\\Size", DiskLabel(diskNumber))) / 512;
-  observer.SetText(kPartitionsFoundText, PartitionsFoundText(list.partitionCount));
-  if (totalSectors > 0) WholeDiskScan(diskNumber, static_cast<uint64_t>(totalSectors), observer).Run();
-  stopRequested.store(false);
-  if (list.partitionCount == 0) {
-    observer.ShowMessage(
-        {"No linux partition found, use raw recovery", kAppTitle, MessageIcon::Information, MessageButtons::Ok, true});
-    observer.ShowPage(kPageDiskAndMode);
-  } else {
-    observer.ShowPage(kPagePartitionList);
-    observer.SetStep(1);
+  const int64_t totalSectors =
+      ParseStoredNumber(ReadRegistryText("SV WINDOWS\\Size", DiskLabel(disk.diskNumber()))) / 512;
+  observer.OnPartitionsFound(list.partitionCount);
+  if (totalSectors > 0) {
+    WholeDiskScan scan(disk, static_cast<uint64_t>(totalSectors), observer);
+    outcome.stopped = !scan.Run();
+    outcome.listFull = scan.listFull();
   }
+  disk.stop().Clear();
+  outcome.found = list.partitionCount;
+  observer.OnSearchEnded(outcome);
+  return outcome;
 }
 
 }  // namespace sm

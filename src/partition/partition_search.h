@@ -3,8 +3,9 @@
 // SearchMorePartitions tests one sector per cylinder of the stored geometry, where a partition that starts one
 // track after a cylinder boundary has its primary superblock. SearchWholeDisk tests every sector of the disk as a
 // superblock copy, derives the partition start from the copy's group number, confirms it by two copies where
-// the layout puts them and drops copies of a file system it has already recorded. Both refill the process-wide
-// partitionList and are worker bodies: they run to their end on the calling thread.
+// the layout puts them and drops copies of a file system it has already recorded. Both refill the disk context's
+// partition list and are worker bodies: they run to their end on the calling thread and report what they found;
+// what the user is shown about it is the caller's business.
 #pragma once
 
 #include <array>
@@ -13,23 +14,20 @@
 #include <span>
 #include <string>
 
+#include "partition/disk_context.h"
 #include "partition/partition_list.h"
-#include "platform/message_box.h"
 
 namespace sm {
 
-// Controls and pages of the main window that the searches change.
-inline constexpr int kPartitionsFoundText = 1150;  // "Partitions Found : " n
-inline constexpr int kSearchStatusText = 1047;     // "Searching Partitions " r " / " T
-inline constexpr int kSmallProgressBar = 1044;     // SearchMorePartitions
-inline constexpr int kWideProgressBar = 1046;      // SearchWholeDisk
-inline constexpr int kPageSearchingMore = 9;       // tree, its button, Back and Next disabled; small bar shown
-inline constexpr int kPageSearchedMore = 10;       // tree, its button and Back enabled again; bar hidden
-inline constexpr int kPageDiskAndMode = 1;         // the first step: disk and mode selection
-inline constexpr int kPagePartitionList = 3;       // the partition list with "Search More Partitions"
+// How a search ended.
+struct SearchOutcome {
+  uint32_t found = 0;     // partitions in the list
+  bool listFull = false;  // ended at a partition the list could not hold
+  bool stopped = false;   // ended by the stop request
+};
 
-// Everything a search shows the user. The wizard implements it by posting to the GUI thread; the command line
-// prints; tests record. Calls come on the search's thread in the order the user would see them.
+// Everything a search reports while it runs. The wizard implements it by posting to the GUI thread; the command
+// line prints; tests record. Calls come on the search's thread in the order they happen.
 class PartitionSearchObserver : public PartitionTreeSink {
  public:
   TreeItemHandle AddPartitionNode(const std::string& label) override {
@@ -37,18 +35,18 @@ class PartitionSearchObserver : public PartitionTreeSink {
     return kNoTreeItem;
   }
   virtual void DeletePartitionNode(TreeItemHandle node) { (void)node; }
-  virtual void SetText(int control, const std::string& text) {
-    (void)control;
-    (void)text;
+  // The list now holds `count` partitions.
+  virtual void OnPartitionsFound(uint32_t count) { (void)count; }
+  // One partition more than the list can hold was met; the search ends there.
+  virtual void OnListFull() {}
+  // The whole-disk search has reached `sector` of `total` (every kRunsPerDisplayUpdate runs).
+  virtual void OnSearchPosition(uint64_t sector, uint64_t total) {
+    (void)sector;
+    (void)total;
   }
-  virtual void SetProgress(int control, int percent) {
-    (void)control;
-    (void)percent;
-  }
-  // The wizard's page switch.
-  virtual void ShowPage(int page) { (void)page; }
-  virtual void SetStep(int step) { (void)step; }
-  virtual MessageResult ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+  virtual void OnProgress(int percent) { (void)percent; }
+  // The search has ended; `outcome` is also what the search returns.
+  virtual void OnSearchEnded(const SearchOutcome& outcome) { (void)outcome; }
 };
 
 // The superblock fields the searches read, at their offsets in the superblock's first sector.
@@ -113,11 +111,12 @@ inline constexpr uint32_t kSearchRunSectors = 8;
 inline constexpr uint32_t kSearchBulkSectors = 2048;  // 1 MiB
 inline constexpr uint32_t kRunsPerDisplayUpdate = 88;
 
-// "Search More Partitions": one sector per cylinder of the geometry stored for disk `diskNumber`.
-void SearchMorePartitions(size_t diskNumber, PartitionSearchObserver& observer);
+// "Search More Partitions": one sector per cylinder of the geometry stored for the disk. The nodes of the
+// partitions listed before are deleted first.
+SearchOutcome SearchMorePartitions(DiskContext& disk, PartitionSearchObserver& observer);
 
-// The advanced mode's search of every sector of disk `diskNumber` (its size as stored). Polls stopRequested
-// (disk/stop_flag.h) before every 8-sector run and clears it when it ends.
-void SearchWholeDisk(size_t diskNumber, PartitionSearchObserver& observer);
+// The advanced mode's search of every sector of the disk (its size as stored). Polls the context's stop request
+// before every 8-sector run and clears it when it ends.
+SearchOutcome SearchWholeDisk(DiskContext& disk, PartitionSearchObserver& observer);
 
 }  // namespace sm

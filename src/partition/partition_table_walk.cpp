@@ -5,10 +5,7 @@
 #include <span>
 #include <unordered_set>
 
-#include "disk/sector_reader.h"
 #include "platform/byte_order.h"
-#include "platform/message_box.h"
-#include "platform/product.h"
 
 namespace sm {
 namespace {
@@ -29,11 +26,11 @@ PartitionTableEntry DecodePartitionTableEntry(const uint8_t* sector, int index) 
 
 bool IsExtendedPartitionType(uint8_t type) { return type == 0x05 || type == 0x0F; }
 
-void WalkPartitionTables(size_t diskNumber, PartitionTreeSink* tree) {
-  PartitionList& list = partitionList;
+uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
+  PartitionList& list = disk.partitions();
   list.partitionCount = 0;
-  std::array<uint8_t, 512> sector{};
-  ReadDiskSectors(diskNumber, 0, 1, sector.data());
+  std::array<uint8_t, kSectorSize> sector{};
+  disk.reader().Read(0, 1, sector.data());
 
   bool haveExtended = false;
   uint32_t extendedBase = 0;
@@ -57,8 +54,7 @@ void WalkPartitionTables(size_t diskNumber, PartitionTreeSink* tree) {
     while (linked && !list.full() && visited.size() < kMaxExtendedRecords) {
       const uint32_t recordSector = extendedBase + offset;  // 32-bit sector arithmetic, as the tables hold it
       if (!visited.insert(recordSector).second) break;
-      sector.fill(0);
-      ReadDiskSectors(diskNumber, recordSector, 1, sector.data());
+      disk.reader().Read(recordSector, 1, sector.data());
       linked = false;
       for (int i = 0; i < 2; ++i) {
         PartitionTableEntry entry = DecodePartitionTableEntry(sector.data(), i);
@@ -72,9 +68,7 @@ void WalkPartitionTables(size_t diskNumber, PartitionTreeSink* tree) {
     }
   }
 
-  if (list.partitionCount == 0)
-    ShowMessage({"No linux partition found, use search more partitions or use advance mode", kAppTitle,
-                 MessageIcon::Error, MessageButtons::Ok, true});
+  return list.partitionCount;
 }
 
 }  // namespace sm

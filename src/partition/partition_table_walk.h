@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "partition/disk_context.h"
 #include "partition/partition_list.h"
 
 namespace sm {
@@ -25,9 +26,8 @@ bool IsExtendedPartitionType(uint8_t type);
 // An extended-partition chain longer than this is taken as damaged and ends, even without a repeated record.
 inline constexpr uint32_t kMaxExtendedRecords = 4096;
 
-// Fills `partitionList` from the tables of disk `diskNumber`: the Linux primaries in table order, then the Linux
-// logicals in chain order. Shows "No linux partition found, use search more partitions or use advance mode"
-// when none is found.
-void WalkPartitionTables(size_t diskNumber, PartitionTreeSink* tree);
+// Fills the context's partition list from the disk's tables: the Linux primaries in table order, then the Linux
+// logicals in chain order. Returns how many were found; finding none is for the caller to say.
+uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree);
 
 }  // namespace sm

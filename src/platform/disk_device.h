@@ -1,7 +1,5 @@
-// disk_device.h --- read-only access to the disks of the disk list: positioned reads, size, geometry, identity.
-//
-// Disks are addressed by their number in the disk list. Every disk is opened O_RDONLY and nothing else; one
-// descriptor per disk stays open for the life of the process, since opening costs more than a read.
+// disk_device.h --- what a disk says about itself: geometry and identity. Reading its sectors goes through
+// disk/sector_source.h.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +8,8 @@
 
 namespace sm {
 
+// The one sector size of the program: every disk is read in 512-byte sectors.
 inline constexpr uint32_t kSectorSize = 512;
-
-enum class DiskReadStatus {
-  Ok,          // every byte of the run was read
-  Failed,      // the platform reported an error or a short read (or the run holds an injected fault)
-  CannotOpen,  // the disk has no entry in the disk list or cannot be opened for reading
-};
-
-// Reads `count` sectors of disk `disk` from `firstSector` into `buffer` with one positioned read. A failed read
-// may leave any part of the buffer changed. Reads reaching past the end of the disk fail like any short read;
-// callers that must tell the two apart ask DiskSectorCount first.
-DiskReadStatus ReadDiskRun(size_t disk, uint64_t firstSector, uint32_t count, uint8_t* buffer);
-
-// Number of whole 512-byte sectors of disk `disk`, or nullopt when it cannot be opened.
-std::optional<uint64_t> DiskSectorCount(size_t disk);
-
-// Drops every cached descriptor (tests that replace the disk list between runs call this).
-void CloseAllDisks();
 
 struct DiskGeometry {
   uint64_t cylinders = 0;

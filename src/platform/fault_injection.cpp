@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 
 namespace sm {
 namespace {
@@ -36,7 +35,8 @@ std::optional<std::vector<FaultRange>> ParseFaultSpec(const std::string& text, s
     if (group.empty()) continue;
     uint64_t disk = 0;
     if (size_t colon = group.find(':'); colon != std::string_view::npos) {
-      if (!ParseNumber(Trim(group.substr(0, colon)), &disk)) return fail("bad disk number in '" + std::string(group) + "'");
+      if (!ParseNumber(Trim(group.substr(0, colon)), &disk))
+        return fail("bad disk number in '" + std::string(group) + "'");
       group = group.substr(colon + 1);
       if (Trim(group).empty()) return fail("no sectors given for disk " + std::to_string(disk));
     }
@@ -60,22 +60,10 @@ std::optional<std::vector<FaultRange>> ParseFaultSpec(const std::string& text, s
   return ranges;
 }
 
-bool RunHasInjectedFault(size_t disk, uint64_t first, uint64_t count) {
-  // The parsed set is cached against the variable's text, so changing the variable takes effect at once.
-  static std::mutex cacheMutex;
-  static std::string cachedText;
-  static std::vector<FaultRange> cachedRanges;
+std::vector<FaultRange> FaultsFromEnvironment() {
   const char* env = std::getenv(kFaultSpecVariable);
-  if (!env || !*env || count == 0) return false;
-  std::lock_guard<std::mutex> lock(cacheMutex);
-  if (cachedText != env) {
-    cachedText = env;
-    cachedRanges = ParseFaultSpec(cachedText).value_or(std::vector<FaultRange>{});
-  }
-  const uint64_t last = first + count - 1;
-  for (const auto& r : cachedRanges)
-    if (r.disk == disk && r.first <= last && first <= r.last) return true;
-  return false;
+  if (!env || !*env) return {};
+  return ParseFaultSpec(env).value_or(std::vector<FaultRange>{});
 }
 
 }  // namespace sm

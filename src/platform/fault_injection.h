@@ -1,9 +1,9 @@
 // fault_injection.h --- sectors that the platform pretends it cannot read.
 //
-// Tests and demonstrations make chosen sectors of a disk fail exactly like a failing pread would, so the
-// bad-sector policy above is exercised against the platform's real read path. The set comes from the
-// environment variable SALVAGEMEISTER_FAIL_SECTORS, so helper programs and shared objects started by the
-// program see the same faults. Syntax: groups separated by ';', each "[DISK:]RANGES", RANGES being sectors or
+// Tests and demonstrations make chosen sectors of a disk fail exactly like a failing pread would (see
+// FaultInjectingSource in disk/sector_source.h). The set is parsed once at start-up from --fail-sectors or the
+// environment variable SALVAGEMEISTER_FAIL_SECTORS; the variable also carries it to helper programs and shared
+// objects started by the program. Syntax: groups separated by ';', each "[DISK:]RANGES", RANGES being sectors or
 // FIRST-LAST ranges separated by ','. A group without "DISK:" applies to disk 0. Example: "100-107,2000;1:5".
 #pragma once
 
@@ -25,7 +25,7 @@ std::optional<std::vector<FaultRange>> ParseFaultSpec(const std::string& text, s
 
 inline constexpr const char* kFaultSpecVariable = "SALVAGEMEISTER_FAIL_SECTORS";
 
-// True when any sector of [first, first + count) of disk `disk` is in the current fault set.
-bool RunHasInjectedFault(size_t disk, uint64_t first, uint64_t count);
+// The set the environment variable holds now (empty when it is unset or malformed).
+std::vector<FaultRange> FaultsFromEnvironment();
 
 }  // namespace sm

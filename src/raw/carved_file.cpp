@@ -36,9 +36,9 @@ int CreateReplacing(const std::string& path) {
 }
 
 // Reads `count` sectors at `first` into `buffer`, zeros where the disk could not be read.
-void ReadChunk(size_t disk, uint64_t first, uint32_t count, uint8_t* buffer) {
+void ReadChunk(SectorReader* disk, uint64_t first, uint32_t count, uint8_t* buffer) {
   std::memset(buffer, 0, size_t{count} * kSectorBytes);
-  ReadDiskSectors(disk, first, count, buffer);
+  if (disk) disk->Read(first, count, buffer);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ uint8_t RetypeFromLeadingBytes(std::span<const uint8_t> leading, uint8_t type) {
   return type;
 }
 
-std::optional<uint8_t> RefineOleType(size_t disk, uint8_t type, uint64_t start, uint64_t end) {
+std::optional<uint8_t> RefineOleType(SectorReader* disk, uint8_t type, uint64_t start, uint64_t end) {
   if (start > end || type > 6) return std::nullopt;
   std::vector<uint8_t> leading(kRetypeBytes);
   ReadChunk(disk, start, kRetypeBytes / kSectorBytes, leading.data());
@@ -70,7 +70,7 @@ bool FlushDestination(const std::string& folder) {
   return ok;
 }
 
-std::optional<CarvedFile> WriteDocumentSectors(size_t disk, uint64_t start, uint64_t end, bool capped,
+std::optional<CarvedFile> WriteDocumentSectors(SectorReader* disk, uint64_t start, uint64_t end, bool capped,
                                                const std::string& path, const std::atomic<bool>* stop) {
   const int fd = CreateReplacing(path);
   if (fd < 0) return std::nullopt;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 
+#include "disk/sector_reader.h"
 #include "raw/carve_signatures.h"
 
 namespace sm::raw {
@@ -21,7 +22,7 @@ uint8_t RetypeFromLeadingBytes(std::span<const uint8_t> leading, uint8_t type);
 
 // Refuses (nullopt) a document whose start lies after its end or whose type code is above 6; otherwise reads
 // the first 10 sectors at `start` of disk `disk` and returns the type they say.
-std::optional<uint8_t> RefineOleType(size_t disk, uint8_t type, uint64_t start, uint64_t end);
+std::optional<uint8_t> RefineOleType(SectorReader* disk, uint8_t type, uint64_t start, uint64_t end);
 
 // DOC, XLS and PPT files stop growing once the chunks after the first would pass 5 MiB, so they hold at most
 // 5,253,120 bytes; ZIP files are written whole.
@@ -49,7 +50,7 @@ std::string CarvedFileName(RawFileType type, uint64_t sequence);
 // chunk ends at `end`, and one more chunk of the same length after it: the file holds L + r sectors, r = L mod
 // 20 (20 when L is a multiple of 20). `capped` applies the 5 MiB rule. Unreadable sectors are written as zeros.
 // nullopt when the file cannot be created; `stop` is looked at between chunks.
-std::optional<CarvedFile> WriteDocumentSectors(size_t disk, uint64_t start, uint64_t end, bool capped,
+std::optional<CarvedFile> WriteDocumentSectors(SectorReader* disk, uint64_t start, uint64_t end, bool capped,
                                                const std::string& path, const std::atomic<bool>* stop);
 
 }  // namespace sm::raw

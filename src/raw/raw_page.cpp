@@ -111,7 +111,8 @@ class RawRecoveryPage::Reporter : public RawScanObserver {
   uint64_t generation_;
 };
 
-RawRecoveryPage::RawRecoveryPage(size_t diskNumber, RawPageHost* host) : diskNumber_(diskNumber), host_(host) {}
+RawRecoveryPage::RawRecoveryPage(size_t diskNumber, SectorReader* reader, RawPageHost* host)
+    : diskNumber_(diskNumber), reader_(reader), host_(host) {}
 
 RawRecoveryPage::~RawRecoveryPage() {
   stopRequested_.store(true);
@@ -191,6 +192,7 @@ void RawRecoveryPage::PressStartStop() {
   }
   RawScanSettings settings;
   settings.diskNumber = diskNumber_;
+  settings.reader = reader_;
   settings.selected = v.typeChecked;
   if (v.scope == RawScope::SectorRange) {
     auto end = ParseSectorNumber(v.endText);

@@ -71,7 +71,7 @@ std::optional<uint64_t> ParseSectorNumber(const std::string& text);
 
 class RawRecoveryPage {
  public:
-  RawRecoveryPage(size_t diskNumber, RawPageHost* host);
+  RawRecoveryPage(size_t diskNumber, SectorReader* reader, RawPageHost* host);
   // Stops a running scan and waits for its thread.
   ~RawRecoveryPage();
   RawRecoveryPage(const RawRecoveryPage&) = delete;
@@ -107,6 +107,7 @@ class RawRecoveryPage {
   uint64_t DiskSectorsForPage() const;
 
   const size_t diskNumber_;
+  SectorReader* reader_;
   RawPageHost* host_;
   mutable std::mutex mutex_;
   RawPageView view_;

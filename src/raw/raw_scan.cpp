@@ -5,7 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "disk/bulk_read.h"
 #include "disk/disk_store.h"
 #include "disk/sector_reader.h"
 #include "platform/folders.h"
@@ -29,7 +28,7 @@ CarvedFileWriter::CarvedFileWriter(const RawScanSettings& settings, RawScanObser
     : settings_(settings), observer_(observer), stop_(stop) {}
 
 bool CarvedFileWriter::WriteCarvedFile(uint64_t start, uint64_t end, uint8_t type, uint64_t sequence) {
-  auto refined = RefineOleType(settings_.diskNumber, type, start, end);
+  auto refined = RefineOleType(settings_.reader, type, start, end);
   if (!refined || *refined >= kRawFileTypeCount) return false;
   const auto fileType = static_cast<RawFileType>(*refined);
   const size_t index = *refined;
@@ -37,7 +36,7 @@ bool CarvedFileWriter::WriteCarvedFile(uint64_t start, uint64_t end, uint8_t typ
 
   const std::string path = JoinPath(settings_.destination, CarvedFileName(fileType, sequence));
   const bool capped = fileType != RawFileType::Zip;
-  auto file = WriteDocumentSectors(settings_.diskNumber, start, end, capped, path, stop_);
+  auto file = WriteDocumentSectors(settings_.reader, start, end, capped, path, stop_);
   if (!file) return false;  // cannot be created: skipped without a word, and not counted
   file->type = fileType;
 
@@ -59,17 +58,21 @@ bool CarvedFileWriter::WriteCarvedFile(uint64_t start, uint64_t end, uint8_t typ
   return true;
 }
 
-void FillScanWindow(size_t disk, uint64_t first, uint8_t* window) {
+void FillScanWindow(SectorReader* disk, uint64_t first, uint8_t* window) {
   // The window is filled with one large read so that a scan runs near the disk's own speed. That read asks
   // nothing: when it fails, the window is read again as forty 20-sector requests through ReadSectors, so the
   // bad-sector policy (and its question) applies per 20-sector request as if the large read had never been
   // tried.
-  if (ReadSectorsQuietly(disk, first, kWindowSectors, window)) return;
+  if (!disk) {
+    std::memset(window, 0, kWindowBytes);
+    return;
+  }
+  if (disk->ReadQuietly(first, kWindowSectors, window)) return;
   // A failed read may have left part of the window changed; unreadable sectors must read as zeros, never as
   // another window's bytes that would be found again at the wrong sectors.
   std::memset(window, 0, kWindowBytes);
   for (uint32_t i = 0; i < kWindowSectors; i += kRequestSectors)
-    ReadDiskSectors(disk, first + i, kRequestSectors, window + size_t{i} * kSectorBytes);
+    disk->Read(first + i, kRequestSectors, window + size_t{i} * kSectorBytes);
 }
 
 RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* observer, const std::atomic<bool>* stop) {
@@ -94,7 +97,7 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     }
     if (observer) observer->OnStatusText(" Searching Sector :- " + std::to_string(current));
     const uint64_t windowStart = current;
-    FillScanWindow(settings.diskNumber, windowStart, window.get());
+    FillScanWindow(settings.reader, windowStart, window.get());
     current += kWindowSectors;
 
     closed.clear();

@@ -15,7 +15,8 @@
 namespace sm::raw {
 
 struct RawScanSettings {
-  size_t diskNumber = 0;
+  size_t diskNumber = 0;           // names the disk's records in the disk description store
+  SectorReader* reader = nullptr;  // the disk's reader; without one every window reads as zeros
   uint64_t startSector = 0;
   uint64_t endSector = 0;                          // the scan reads windows while the current sector is below it
   std::string destination;                         // an existing folder; files are written only inside it
@@ -72,7 +73,7 @@ class CarvedFileWriter {
 // Fills `window` (kWindowBytes) with the 800 sectors from `first` of disk `disk`. One large read is tried
 // first; when it fails the window is read again as forty 20-sector requests under the bad-sector policy.
 // Sectors that cannot be read are zeros.
-void FillScanWindow(size_t disk, uint64_t first, uint8_t* window);
+void FillScanWindow(SectorReader* disk, uint64_t first, uint8_t* window);
 
 // The worker body. Walks [startSector, endSector) in 800-sector windows (the last one may read past the end),
 // delimits documents and writes them. `stop` is looked at between windows and between the chunks of a file.

@@ -6,17 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "disk/sector_reader.h"
-#include "platform/disk_device.h"
-
 namespace sm::recovery {
 namespace {
 
 // Writes all of [data, data + count) at `offset`, going on after short writes; 0 or the errno of the failure.
 int WriteAll(int fd, const uint8_t* data, uint64_t count, uint64_t offset) {
   while (count > 0) {
-    const ssize_t n = ::pwrite(fd, data, static_cast<size_t>(std::min<uint64_t>(count, 1u << 30)),
-                               static_cast<off_t>(offset));
+    const ssize_t n =
+        ::pwrite(fd, data, static_cast<size_t>(std::min<uint64_t>(count, 1u << 30)), static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -32,15 +29,13 @@ int WriteAll(int fd, const uint8_t* data, uint64_t count, uint64_t offset) {
 }  // namespace
 
 bool TryReadBlockRun(const ext2::OpenVolume& volume, uint64_t firstBlock, uint32_t blockCount, uint8_t* buffer) {
-  // Only the direct route can try a run quietly; disk32.dll reads go block by block under the policy.
-  if (PlatformFamily() != 'N') return false;
+  if (!volume.reader) return false;
   const uint64_t sectors = uint64_t{blockCount} * volume.layout.sectorsPerBlock;
-  return ReadDiskRun(volume.diskNumber, volume.BlockSector(firstBlock), static_cast<uint32_t>(sectors), buffer) ==
-         DiskReadStatus::Ok;
+  return volume.reader->ReadQuietly(volume.BlockSector(firstBlock), static_cast<uint32_t>(sectors), buffer);
 }
 
-BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::BlockList& blocks, uint64_t size,
-                                 int fd, std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
+BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::BlockList& blocks, uint64_t size, int fd,
+                                 std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
                                  const std::function<void(uint64_t bytes)>& afterChunk) {
   BlockCopyResult result;
   const uint32_t blockSize = volume.blockSize();

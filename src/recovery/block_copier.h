@@ -16,7 +16,7 @@ inline constexpr uint32_t kRunReadBytes = 1 << 20;
 
 // Reads `blockCount` blocks from `firstBlock` with one request and without the bad-sector question: true only
 // when every byte arrived. A false answer leaves the buffer undefined; the caller then reads block by block
-// through ReadSectors, so the bad-sector policy still applies to each block as it always has.
+// through the reader's policy, so that a bad sector costs only its own block.
 bool TryReadBlockRun(const ext2::OpenVolume& volume, uint64_t firstBlock, uint32_t blockCount, uint8_t* buffer);
 
 struct BlockCopyResult {
@@ -30,8 +30,8 @@ struct BlockCopyResult {
 // holes as holes of the output file, a list shorter than `size` leaving the file short. `keepGoing` is asked
 // before each run of blocks and `afterChunk` told each piece written (its byte count); both may be empty.
 // `buffer` is the caller's, reused between files.
-BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::BlockList& blocks, uint64_t size,
-                                 int fd, std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
+BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::BlockList& blocks, uint64_t size, int fd,
+                                 std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
                                  const std::function<void(uint64_t bytes)>& afterChunk);
 
 }  // namespace sm::recovery

@@ -35,7 +35,7 @@ void RestorePartitions(const RecoveryStateData& state, StateWizard& wizard, Part
 
 void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Workspace& workspace) {
   ext2::OpenVolume& volume = workspace.volume;
-  volume.diskNumber = wizard.DiskNumber();
+  volume.reader = wizard.DiskReader();
   volume.layout = state.layout;
   volume.inodeSize = state.inodeSize;
   volume.revLevel = state.revLevel;
@@ -53,7 +53,7 @@ void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Wor
   }
 
   wizard.RecreateFolderTree();
-  wizard.ShowPage(ext2::kPageFolderTreeHidden);
+  wizard.OnWalkEnded();
   ext2::ShowFolderTreeAndRoot(workspace, wizard);
 }
 

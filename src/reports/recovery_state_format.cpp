@@ -112,7 +112,7 @@ StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
     return StateDamage::BadTrailer;
   }
   const uint64_t records = uint64_t{out.folders.size()} + out.files.size();
-  const uint32_t blockSize = out.layout.sectorsPerBlock * ext2::kSectorSize;
+  const uint32_t blockSize = out.layout.sectorsPerBlock * kSectorSize;
   const bool inodeSizeFits =
       std::has_single_bit(inodeSize) && inodeSize >= ext2::kMinInodeSize && inodeSize <= blockSize;
   if (version == 0 || entryCount != records || !inodeSizeFits || entryCount > r.remaining() / 4) {

@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "disk/sector_reader.h"
 #include "ext2/analysis_observer.h"
+#include "platform/message_box.h"
 #include "platform/tree_item.h"
 
 namespace sm::reports {
@@ -25,6 +27,8 @@ class StateWizard : public ext2::AnalysisObserver {
   virtual void SetMode(RecoveryMode mode) = 0;
   virtual uint16_t DiskNumber() const = 0;
   virtual void SetDiskNumber(uint16_t diskNumber) = 0;
+  // The reader of the disk the wizard has chosen (nullptr when none can be read).
+  virtual SectorReader* DiskReader() = 0;
   virtual std::string DiskModel() const = 0;
   virtual uint32_t PartitionSectors() const = 0;
   virtual uint32_t PartitionStart() const = 0;
@@ -42,6 +46,11 @@ class StateWizard : public ext2::AnalysisObserver {
   virtual void ExpandPartitionTree() = 0;
   // Destroys the folder tree and creates a new, hidden one.
   virtual void RecreateFolderTree() = 0;
+
+  // The wizard's page switch, step change and messages.
+  virtual void ShowPage(int page) = 0;
+  virtual void ChangeStep(int delta) = 0;
+  virtual MessageResult ShowMessage(const MessageRequest& request) = 0;
 };
 
 }  // namespace sm::reports

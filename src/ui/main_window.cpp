@@ -16,12 +16,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
-
+#include <QVBoxLayout>
 #include <new>
 #include <stdexcept>
-#include <QVBoxLayout>
 
-#include "disk/stop_flag.h"
 #include "platform/folders.h"
 #include "platform/product.h"
 #include "platform/shell.h"
@@ -74,7 +72,9 @@ void QueuedAnalysisObserver::Deliver(const std::function<void()>& call, bool ful
   DeliverToWindow(window_, call, fullRefresh);
 }
 
-void QueuedAnalysisObserver::ShowProgressDisplay() { Deliver([&] { wizard_.ShowProgressDisplay(); }, false); }
+void QueuedAnalysisObserver::ShowProgressDisplay() {
+  Deliver([&] { wizard_.ShowProgressDisplay(); }, false);
+}
 void QueuedAnalysisObserver::SetStatus(const std::string& text) {
   throttle_.status = text;
   if (throttle_.Due()) Flush();
@@ -83,21 +83,42 @@ void QueuedAnalysisObserver::SetProgress(int percent) {
   throttle_.progress[0] = percent;
   if (throttle_.Due()) Flush();
 }
-void QueuedAnalysisObserver::ShowPage(int page) { Deliver([&] { wizard_.ShowPage(page); }, false); }
-void QueuedAnalysisObserver::ChangeStep(int delta) { Deliver([&] { wizard_.ChangeStep(delta); }, false); }
+void QueuedAnalysisObserver::OnOpenFailed(const ext2::OpenOutcome& outcome) {
+  Deliver([&] { wizard_.OnOpenFailed(outcome); }, false);
+}
+void QueuedAnalysisObserver::OnWalkEnded() {
+  Deliver([&] { wizard_.OnWalkEnded(); }, false);
+}
+void QueuedAnalysisObserver::OnLostSearchLinked() {
+  Deliver([&] { wizard_.OnLostSearchLinked(); }, false);
+}
+void QueuedAnalysisObserver::OnFolderTreeShown() {
+  Deliver([&] { wizard_.OnFolderTreeShown(); }, false);
+}
+void QueuedAnalysisObserver::OnAnalysisFinished() {
+  Deliver([&] { wizard_.OnAnalysisFinished(); }, false);
+}
 // The worker has finished the folder tree when it says so; only then may the GUI read it.
-void QueuedAnalysisObserver::EnableFolderTree() { Deliver([&] { wizard_.EnableFolderTree(); }, true); }
-void QueuedAnalysisObserver::FileListFilled() { Deliver([&] { wizard_.FileListFilled(); }, true); }
+void QueuedAnalysisObserver::EnableFolderTree() {
+  Deliver([&] { wizard_.EnableFolderTree(); }, true);
+}
+void QueuedAnalysisObserver::FileListFilled() {
+  Deliver([&] { wizard_.FileListFilled(); }, true);
+}
 void QueuedAnalysisObserver::AppendLog(const std::string& text) { reports::AppendToLog(text); }
 
 void QueuedSearchObserver::Flush() {
-  if (texts_.empty() && throttle_.progress.empty()) return;
+  if (!position_ && !found_ && !listFull_ && throttle_.progress.empty()) return;
   RunOnGuiThread([&] {
-    for (const auto& [control, text] : texts_) wizard_.SetText(control, text);
-    for (const auto& [control, percent] : throttle_.progress) wizard_.SetProgress(control, percent);
+    if (position_) wizard_.OnSearchPosition(position_->first, position_->second);
+    if (found_) wizard_.OnPartitionsFound(*found_);
+    if (listFull_) wizard_.OnListFull();
+    for (const auto& [control, percent] : throttle_.progress) wizard_.OnProgress(percent);
     window_.RefreshControls();
   });
-  texts_.clear();
+  position_.reset();
+  found_.reset();
+  listFull_ = false;
   throttle_.progress.clear();
 }
 
@@ -114,16 +135,27 @@ TreeItemHandle QueuedSearchObserver::AddPartitionNode(const std::string& label) 
 void QueuedSearchObserver::DeletePartitionNode(TreeItemHandle node) {
   Deliver([&] { wizard_.DeletePartitionNode(node); }, true);
 }
-void QueuedSearchObserver::SetText(int control, const std::string& text) {
-  texts_[control] = text;
+void QueuedSearchObserver::OnPartitionsFound(uint32_t count) {
+  found_ = count;
+  listFull_ = false;
   if (throttle_.Due()) Flush();
 }
-void QueuedSearchObserver::SetProgress(int control, int percent) {
-  throttle_.progress[control] = percent;
+void QueuedSearchObserver::OnListFull() {
+  found_.reset();
+  listFull_ = true;
   if (throttle_.Due()) Flush();
 }
-void QueuedSearchObserver::ShowPage(int page) { Deliver([&] { wizard_.ShowPage(page); }, true); }
-void QueuedSearchObserver::SetStep(int step) { Deliver([&] { wizard_.SetStep(step); }, false); }
+void QueuedSearchObserver::OnSearchPosition(uint64_t sector, uint64_t total) {
+  position_ = {sector, total};
+  if (throttle_.Due()) Flush();
+}
+void QueuedSearchObserver::OnProgress(int percent) {
+  throttle_.progress[0] = percent;
+  if (throttle_.Due()) Flush();
+}
+void QueuedSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
+  Deliver([&] { wizard_.OnSearchEnded(outcome); }, true);
+}
 
 void HoverModeRadio::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) {
@@ -159,9 +191,7 @@ MainWizardDialog::MainWizardDialog() {
   setWindowIcon(widgets::ResourceIcon(128));
   // A window closed earlier in this process left these set for its workers; this one starts afresh.
   guiShuttingDown = false;
-  stopRequested = false;
   SetMessagePresenter(&prompter_);
-  SetBadSectorPrompt(&prompter_);
   BuildControls();
   BuildMenus();
   ConnectMenuBalloons();
@@ -180,10 +210,9 @@ MainWizardDialog::MainWizardDialog() {
 MainWizardDialog::~MainWizardDialog() {
   qApp->removeEventFilter(this);
   guiShuttingDown = true;
-  stopRequested = true;
+  wizard_.stopFlag() = true;
   if (worker_) worker_->wait();
   SetMessagePresenter(nullptr);
-  SetBadSectorPrompt(nullptr);
 }
 
 void MainWizardDialog::BuildControls() {
@@ -263,12 +292,27 @@ void MainWizardDialog::BuildControls() {
     place(b, id, x, 438, width, 28);
     connect(b, &QPushButton::clicked, this, std::move(action));
   };
-  button(kSearchMoreButton, 8, 180, [this] { wizard_.OnCommand(kSearchMoreButton); Refresh(); });
-  button(kStopSearchingButton, 245, 130, [this] { wizard_.StopSearching(); Refresh(); });
+  button(kSearchMoreButton, 8, 180, [this] {
+    wizard_.OnCommand(kSearchMoreButton);
+    Refresh();
+  });
+  button(kStopSearchingButton, 245, 130, [this] {
+    wizard_.StopSearching();
+    Refresh();
+  });
   button(kSearchEntireDiskButton, 380, 10, [] {});
-  button(kStartRecoveryButton, 390, 130, [this] { wizard_.OnCommand(kStartRecoveryButton); Refresh(); });
-  button(kBackButton, 530, 100, [this] { wizard_.Back(); Refresh(); });
-  button(kNextButton, 640, 100, [this] { wizard_.Next(); Refresh(); });
+  button(kStartRecoveryButton, 390, 130, [this] {
+    wizard_.OnCommand(kStartRecoveryButton);
+    Refresh();
+  });
+  button(kBackButton, 530, 100, [this] {
+    wizard_.Back();
+    Refresh();
+  });
+  button(kNextButton, 640, 100, [this] {
+    wizard_.Next();
+    Refresh();
+  });
 }
 
 void MainWizardDialog::BuildMenus() {
@@ -359,8 +403,7 @@ void MainWizardDialog::RefreshControls() {
   for (auto it = controls_.begin(); it != controls_.end(); ++it) {
     const int id = it.key();
     QWidget* widget = it.value();
-    if (id == kLoadLogButton || id == kSaveLogButton || id == kSaveDataButton || id == kHelpButton ||
-        id == kExitButton)
+    if (id == kLoadLogButton || id == kSaveLogButton || id == kSaveDataButton || id == kHelpButton || id == kExitButton)
       continue;  // the tool strip's buttons are always there
     const ControlState& state = window.Control(id);
     widget->setVisible(state.shown);
@@ -402,9 +445,9 @@ void MainWizardDialog::SyncList(QTreeWidget* widget, const ListViewModel& model,
     widget->setHeaderLabels(titles);
     for (size_t i = 0; i < model.columns.size(); ++i) {
       widget->setColumnWidth(static_cast<int>(i), model.columns[i].width);
-      Qt::Alignment align = model.columns[i].rightAligned ? Qt::AlignRight : model.columns[i].centred
-                                                                                 ? Qt::AlignHCenter
-                                                                                 : Qt::AlignLeft;
+      Qt::Alignment align = model.columns[i].rightAligned ? Qt::AlignRight
+                            : model.columns[i].centred    ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft;
       widget->headerItem()->setTextAlignment(static_cast<int>(i), align | Qt::AlignVCenter);
     }
     rendered.columns = model.columns;
@@ -502,24 +545,40 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
   }
   WizardKey wizardKey = WizardKey::Other;
   switch (key->key()) {
-    case Qt::Key_Tab: wizardKey = WizardKey::Tab; break;
+    case Qt::Key_Tab:
+      wizardKey = WizardKey::Tab;
+      break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: wizardKey = WizardKey::Enter; break;
-    case Qt::Key_Escape: wizardKey = WizardKey::Escape; break;
-    case Qt::Key_F1: wizardKey = WizardKey::F1; break;
-    case Qt::Key_F6: wizardKey = WizardKey::F6; break;
-    case Qt::Key_F7: wizardKey = WizardKey::F7; break;
-    default: return QMainWindow::eventFilter(watched, event);
+    case Qt::Key_Enter:
+      wizardKey = WizardKey::Enter;
+      break;
+    case Qt::Key_Escape:
+      wizardKey = WizardKey::Escape;
+      break;
+    case Qt::Key_F1:
+      wizardKey = WizardKey::F1;
+      break;
+    case Qt::Key_F6:
+      wizardKey = WizardKey::F6;
+      break;
+    case Qt::Key_F7:
+      wizardKey = WizardKey::F7;
+      break;
+    default:
+      return QMainWindow::eventFilter(watched, event);
   }
   KeyResult result = wizard_.OnKey(wizardKey);
   switch (result.focus) {
     case FocusTarget::FolderTree:
-    case FocusTarget::PartitionTree: tree_->setFocus(); break;
+    case FocusTarget::PartitionTree:
+      tree_->setFocus();
+      break;
     case FocusTarget::MainList:
       mainList_->setFocus();
       if (mainList_->topLevelItemCount() > 0) mainList_->setCurrentItem(mainList_->topLevelItem(0));
       break;
-    default: break;
+    default:
+      break;
   }
   Refresh();
   if (wizardKey == WizardKey::Escape) return true;  // never closes the window
@@ -561,7 +620,8 @@ void MainWizardDialog::StartWorker(std::function<void()> body) {
       body();
     } catch (const std::bad_alloc&) {
       ShowError("Out Of Memory", kAppTitle);
-      QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     } catch (const std::exception& e) {
       ShowError(e.what(), kAppTitle);
     }
@@ -601,9 +661,11 @@ void MainWizardDialog::ShowAbout() {
   about.exec();
 }
 
+BadSectorPrompt* MainWizardDialog::BadSectorQuestion() { return &prompter_; }
+
 void MainWizardDialog::CloseWindow() {
   // A running worker is asked to stop and waited for; questions it asks meanwhile are answered for it.
-  stopRequested = true;
+  wizard_.stopFlag() = true;
   if (worker_) {
     guiShuttingDown = true;
     WaitForWorker();

@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
-
 #include <chrono>
 #include <map>
 #include <memory>
@@ -49,8 +48,11 @@ class QueuedAnalysisObserver : public ext2::AnalysisObserver {
   void ShowProgressDisplay() override;
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override;
-  void ShowPage(int page) override;
-  void ChangeStep(int delta) override;
+  void OnOpenFailed(const ext2::OpenOutcome& outcome) override;
+  void OnWalkEnded() override;
+  void OnLostSearchLinked() override;
+  void OnFolderTreeShown() override;
+  void OnAnalysisFinished() override;
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;
@@ -69,17 +71,21 @@ class QueuedSearchObserver : public PartitionSearchObserver {
   QueuedSearchObserver(MainWizardDialog& window, PartitionSearchObserver& wizard) : window_(window), wizard_(wizard) {}
   TreeItemHandle AddPartitionNode(const std::string& label) override;
   void DeletePartitionNode(TreeItemHandle node) override;
-  void SetText(int control, const std::string& text) override;
-  void SetProgress(int control, int percent) override;
-  void ShowPage(int page) override;
-  void SetStep(int step) override;
+  void OnPartitionsFound(uint32_t count) override;
+  void OnListFull() override;
+  void OnSearchPosition(uint64_t sector, uint64_t total) override;
+  void OnProgress(int percent) override;
+  void OnSearchEnded(const SearchOutcome& outcome) override;
 
  private:
   void Deliver(const std::function<void()>& call, bool fullRefresh);
   void Flush();
   MainWizardDialog& window_;
   PartitionSearchObserver& wizard_;
-  std::map<int, std::string> texts_;
+  // The latest of each throttled report.
+  std::optional<std::pair<uint64_t, uint64_t>> position_;
+  std::optional<uint32_t> found_;
+  bool listFull_ = false;
   ProgressThrottle throttle_;
 };
 
@@ -134,6 +140,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void FocusChanged() override;
   ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
   PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) override;
+  BadSectorPrompt* BadSectorQuestion() override;
   // The recovery-state file's dialogs and the print dialog (main_window_reports.cpp).
   std::optional<std::string> AskSaveStateFile() override;
   std::optional<std::string> AskOpenStateFile() override;

@@ -84,7 +84,9 @@ void RawPageBinding::QueueRender() {
 void RawPageBinding::Follow() {
   const bool shown = window_.wizard().window().IsShown(kRawTypesList);
   if (shown && !page_) {
-    page_ = std::make_unique<raw::RawRecoveryPage>(DiskNumberOfLabel(window_.wizard().context().diskLabel), this);
+    window_.wizard().context().diskNumber = DiskNumberOfLabel(window_.wizard().context().diskLabel);
+    page_ = std::make_unique<raw::RawRecoveryPage>(window_.wizard().context().diskNumber,
+                                                   &window_.wizard().Disk().reader(), this);
     Render();
   } else if (!shown && page_) {
     RetirePage();

@@ -1,9 +1,11 @@
 // main_wizard.cpp --- opening the window, the page switch, Next and Back, clicks, keys and commands.
 #include "wizard/main_wizard.h"
 
-#include <cstdio>
+#include <unistd.h>
 
-#include "disk/stop_flag.h"
+#include <cstdio>
+#include <ctime>
+
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "partition/partition_table_walk.h"
@@ -15,10 +17,7 @@
 #include "reports/recovery_state.h"
 #include "reports/report_mail.h"
 #include "wizard/control_ids.h"
-
-#include <unistd.h>
-
-#include <ctime>
+#include "wizard/engine_texts.h"
 
 namespace sm::wizard {
 namespace {
@@ -42,10 +41,24 @@ MessageResult Fail(const std::string& text, const std::string& title = kAppTitle
 
 }  // namespace
 
-MainWizard::MainWizard(WizardHost& host) : host_(host) {}
+MainWizard::MainWizard(WizardHost& host) : host_(host) {
+  diskOpening_.route = RouteOfPlatform();
+  diskOpening_.faults = FaultsFromEnvironment();
+}
 MainWizard::~MainWizard() = default;
 
-std::atomic<bool>& MainWizard::stopFlag() { return stopRequested; }
+DiskContext& MainWizard::Disk() {
+  if (!disk_ || disk_->diskNumber() != context_.diskNumber) {
+    if (diskOpening_.installFolder.empty()) diskOpening_.installFolder = installFolder_;
+    disk_ = OpenDiskContext(context_.diskNumber, diskOpening_);
+    disk_->policy().SetPrompt(host_.BadSectorQuestion());
+    if (disk_->routeProblem() == RouteProblem::LibraryMissing) Fail(kDisk32Missing);
+    if (disk_->routeProblem() == RouteProblem::ExportMissing) Fail(kDisk32ExportMissing);
+  }
+  return *disk_;
+}
+
+std::atomic<bool>& MainWizard::stopFlag() { return Disk().stop().flag(); }
 
 std::string MainWizard::ClockText(int hour, int minute) {
   char text[16];
@@ -84,7 +97,7 @@ WizardTreeView* MainWizard::VisibleTree() {
 }
 
 void MainWizard::ShowStepPicture(int n) {
-  static const char* const kFiles[] = {"", "Step1.bmp", "Step2.bmp", "Step3.bmp", "Step4.bmp",
+  static const char* const kFiles[] = {"",          "Step1.bmp", "Step2.bmp",  "Step3.bmp", "Step4.bmp",
                                        "help4.bmp", "help5.bmp", "mount5.bmp", "mount6.bmp"};
   if (n >= 1 && n <= 8) {
     window_.bannerFile = kFiles[n];
@@ -97,8 +110,8 @@ void MainWizard::ShowStepPicture(int n) {
 void MainWizard::SetFileListColumns() {
   window_.mainList.Clear();
   window_.mainList.DeleteFirstColumns(6);
-  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true}, {"Date", 100}, {"Time", 70},
-                              {"ID", 70}};
+  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true},
+                              {"Date", 100}, {"Time", 70},  {"ID", 70}};
 }
 
 void MainWizard::RawPageTail(bool showRadios) {
@@ -208,9 +221,9 @@ void MainWizard::ShowPage(int code) {
       break;
     case 8:
       window_.bannerFile = "Step4_1.bmp";
-      for (int id : {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio,
-                     kStartSectorLabel, kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup,
-                     kFilesRecoveredList, kStartRecoveryButton})
+      for (int id :
+           {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
+            kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup, kFilesRecoveredList, kStartRecoveryButton})
         window_.Show(id);
       window_.Hide(kPlainFrame);
       window_.Disable(kNextButton);
@@ -223,9 +236,9 @@ void MainWizard::ShowPage(int code) {
       break;
     case 88:
       ShowStepPicture(1);
-      for (int id : {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio,
-                     kStartSectorLabel, kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup,
-                     kFilesRecoveredList, kStartRecoveryButton})
+      for (int id :
+           {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
+            kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup, kFilesRecoveredList, kStartRecoveryButton})
         window_.Hide(id);
       window_.Show(kPlainFrame);
       window_.Disable(kNextButton);
@@ -257,7 +270,8 @@ void MainWizard::ShowPage(int code) {
       window_.Show(kProgress);
       window_.Control(kProgress).position = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -271,8 +285,7 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {"Partition Start     :   " + std::to_string(partition.startSector)}, false});
   window_.mainList.rows.push_back(
-      {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"},
-       false});
+      {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"}, false});
 }
 
 void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitFlags) {
@@ -297,8 +310,9 @@ void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitF
     }
   } else if (context_.step == 1 && &tree == partitionTree_.get()) {
     if (!text.empty() && text.rfind("Disk", 0) != 0) {
-      for (uint32_t i = 0; i < partitionList.partitionCount; ++i) {
-        const PartitionInfo& partition = partitionList.records[i];
+      const PartitionList& partitions = Disk().partitions();
+      for (uint32_t i = 0; i < partitions.partitionCount; ++i) {
+        const PartitionInfo& partition = partitions.records[i];
         if (partition.treeNode != item) continue;
         tree.selected = item;
         context_.partitionSectors = partition.sectorCount;
@@ -345,10 +359,14 @@ void MainWizard::SelectMode(RecoveryMode mode, int radioId) {
 
 static RecoveryMode ModeOfRadio(int radioId) {
   switch (radioId) {
-    case kQuickRadio: return RecoveryMode::Quick;
-    case kAdvancedRadio: return RecoveryMode::Advanced;
-    case kRawRadio: return RecoveryMode::Raw;
-    default: return RecoveryMode::None;
+    case kQuickRadio:
+      return RecoveryMode::Quick;
+    case kAdvancedRadio:
+      return RecoveryMode::Advanced;
+    case kRawRadio:
+      return RecoveryMode::Raw;
+    default:
+      return RecoveryMode::None;
   }
 }
 
@@ -376,10 +394,10 @@ void MainWizard::NextFromStep0() {
     case RecoveryMode::Quick:
       ShowPage(0);
       partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
-      WalkPartitionTables(context_.diskNumber, this);
+      if (WalkPartitionTables(Disk(), this) == 0) Fail(kNoPartitionInTables);
       host_.AppendLog("\r\n");
       host_.AppendLog("Total Partitions Found : ");
-      host_.AppendLog(std::to_string(partitionList.partitionCount));
+      host_.AppendLog(std::to_string(Disk().partitions().partitionCount));
       ShowPage(3);
       context_.step = 1;
       break;
@@ -394,7 +412,8 @@ void MainWizard::NextFromStep0() {
       ShowPage(8);
       context_.step = 1;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -403,12 +422,11 @@ void MainWizard::StartAnalysis() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
   ShowPage(4);
-  const size_t disk = context_.diskNumber;
+  DiskContext& disk = Disk();
   const uint32_t start = context_.partitionStart, sectors = context_.partitionSectors;
   ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
-  host_.StartWorker([this, disk, start, sectors, &reports] {
-    ext2::RunQuickAnalysis(workspace_, disk, start, sectors, stopRequested, reports);
-  });
+  host_.StartWorker(
+      [this, &disk, start, sectors, &reports] { ext2::RunQuickAnalysis(workspace_, disk, start, sectors, reports); });
 }
 
 void MainWizard::Next() {
@@ -457,13 +475,20 @@ KeyResult MainWizard::OnKey(WizardKey key) {
         OpenFolderItem(folderTree_->selected);
       result.deliverToFocusedOnly = true;
       break;
-    case WizardKey::Escape: result.deliverToFocusedOnly = true; break;
-    case WizardKey::F1: OnCommand(kCmdHelpContents); break;
+    case WizardKey::Escape:
+      result.deliverToFocusedOnly = true;
+      break;
+    case WizardKey::F1:
+      OnCommand(kCmdHelpContents);
+      break;
     case WizardKey::F6:
       if (context_.step == 1) result.focus = FocusTarget::PartitionTree;
       break;
-    case WizardKey::F7: result.focus = FocusTarget::MainList; break;
-    default: break;
+    case WizardKey::F7:
+      result.focus = FocusTarget::MainList;
+      break;
+    default:
+      break;
   }
   return result;
 }
@@ -516,7 +541,8 @@ void MainWizard::StartLostSearch() {
   ShowPage(18);
   context_.step += 1;
   ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
-  host_.StartWorker([this, &reports] { ext2::RunLostDataSearch(workspace_, stopRequested, reports); });
+  StopToken& stop = Disk().stop();
+  host_.StartWorker([this, &stop, &reports] { ext2::RunLostDataSearch(workspace_, stop, reports); });
 }
 
 void MainWizard::ViewReport() {
@@ -534,9 +560,7 @@ bool MainWizard::DirectoryListAvailable() {
   return false;
 }
 
-void MainWizard::RecreatePartitionTree() {
-  partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
-}
+void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber); }
 
 void MainWizard::RecreateFolderTree() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
@@ -544,9 +568,8 @@ void MainWizard::RecreateFolderTree() {
 }
 
 void MainWizard::StopSearching() {
-  MessageResult answer =
-      ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
-  if (answer == MessageResult::Yes) stopRequested = true;
+  MessageResult answer = ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
+  if (answer == MessageResult::Yes) Disk().stop().Request();
 }
 
 void MainWizard::ConfirmExit() {
@@ -577,14 +600,19 @@ void MainWizard::OnCommand(int id) {
       if (!window_.IsCommandGreyed(kCmdSaveSettings)) host_.OpenSaveSettings();
       break;
     case kCmdSaveLog:
-      if (!window_.IsCommandGreyed(kCmdSaveLog)) reports::SaveRecoveryState(stateAdapter_, partitionList, workspace_);
+      if (!window_.IsCommandGreyed(kCmdSaveLog))
+        reports::SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kCmdLoadLog:
       if (!window_.IsCommandGreyed(kCmdLoadLog))
-        reports::LoadRecoveryState(stateAdapter_, partitionList, workspace_);
+        reports::LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
-    case kCmdViewReport: ViewReport(); break;
-    case kCmdEmailReport: reports::EmailReport(reports::LogFilePath()); break;
+    case kCmdViewReport:
+      ViewReport();
+      break;
+    case kCmdEmailReport:
+      reports::EmailReport(reports::LogFilePath());
+      break;
     case kCmdDirectoryListView:
       if (DirectoryListAvailable() &&
           reports::WriteDirectoryList(folderTree_->model(), reports::DirectoryListViewPath(), "\r\n"))
@@ -598,41 +626,65 @@ void MainWizard::OnCommand(int id) {
       reports::EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
       break;
     case kCmdExit:
-    case kExitButton: ConfirmExit(); break;
-    case kCmdUpdate: Inform("Currently This Feature Is Not Available", "Verodederi"); break;
-    case kCmdSupportOnline: host_.OpenWithShell(kSupportWebSite); break;
-    case kCmdSupportEmail: Inform(std::string("Send email to ") + kSupportEmail, kAppTitle); break;
-    case kCmdSupportTelephone: Inform(kSupportTelephone, "Telephonic Support"); break;
+    case kExitButton:
+      ConfirmExit();
+      break;
+    case kCmdUpdate:
+      Inform("Currently This Feature Is Not Available", "Verodederi");
+      break;
+    case kCmdSupportOnline:
+      host_.OpenWithShell(kSupportWebSite);
+      break;
+    case kCmdSupportEmail:
+      Inform(std::string("Send email to ") + kSupportEmail, kAppTitle);
+      break;
+    case kCmdSupportTelephone:
+      Inform(kSupportTelephone, "Telephonic Support");
+      break;
     case kCmdHelpContents:
-    case kHelpButton: host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm")); break;
+    case kHelpButton:
+      host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm"));
+      break;
     case kCmdAbout:
-    case kCmdAboutSystemMenu: host_.ShowAbout(); break;
-    case kLoadLogButton: reports::LoadLogToolButton(stateAdapter_, partitionList, workspace_); break;
-    case kSaveLogButton: reports::SaveLogToolButton(stateAdapter_, partitionList, workspace_); break;
+    case kCmdAboutSystemMenu:
+      host_.ShowAbout();
+      break;
+    case kLoadLogButton:
+      reports::LoadLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
+      break;
+    case kSaveLogButton:
+      reports::SaveLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
+      break;
     case kSaveDataButton:
       if (context_.step >= 2)
         host_.StartSaveRun(false);
       else
         Fail("Go to step 2 and then use this option");
       break;
-    case kStopSearchingButton: StopSearching(); break;
+    case kStopSearchingButton:
+      StopSearching();
+      break;
     case kSearchMoreButton:
       if (window_.IsShown(kSearchMoreButton) && window_.IsEnabled(kSearchMoreButton)) StartSearchMore();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void MainWizard::StartWholeDiskSearch() {
   PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
-  const size_t disk = context_.diskNumber;
-  host_.StartWorker([disk, &reports] { SearchWholeDisk(disk, reports); });
+  DiskContext& disk = Disk();
+  runningSearch_ = RunningSearch::Whole;
+  host_.StartWorker([&disk, &reports] { SearchWholeDisk(disk, reports); });
 }
 
 void MainWizard::StartSearchMore() {
   PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
-  const size_t disk = context_.diskNumber;
-  host_.StartWorker([disk, &reports] { SearchMorePartitions(disk, reports); });
+  DiskContext& disk = Disk();
+  runningSearch_ = RunningSearch::More;
+  ShowPage(9);
+  host_.StartWorker([&disk, &reports] { SearchMorePartitions(disk, reports); });
 }
 
 TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
@@ -649,12 +701,33 @@ void WizardSearchObserver::DeletePartitionNode(TreeItemHandle node) {
   tree = std::move(replacement);
 }
 
-void WizardSearchObserver::SetText(int control, const std::string& text) { wizard_.window_.SetText(control, text); }
-void WizardSearchObserver::SetProgress(int control, int percent) {
-  wizard_.window_.Control(control).position = percent;
+void WizardSearchObserver::OnPartitionsFound(uint32_t count) {
+  wizard_.window_.SetText(kSecondStatusText, PartitionsFoundText(count));
 }
-void WizardSearchObserver::ShowPage(int page) { wizard_.ShowPage(page); }
-void WizardSearchObserver::SetStep(int step) { wizard_.context_.step = step; }
+void WizardSearchObserver::OnListFull() { wizard_.window_.SetText(kSecondStatusText, PartitionListFullText()); }
+void WizardSearchObserver::OnSearchPosition(uint64_t sector, uint64_t total) {
+  wizard_.window_.SetText(kStatusText, SearchPositionText(sector, total));
+}
+void WizardSearchObserver::OnProgress(int percent) {
+  const bool whole = wizard_.runningSearch_ == MainWizard::RunningSearch::Whole;
+  wizard_.window_.Control(whole ? kProgress : kSmallProgress).position = percent;
+}
+void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
+  const MainWizard::RunningSearch search = wizard_.runningSearch_;
+  wizard_.runningSearch_ = MainWizard::RunningSearch::None;
+  if (search == MainWizard::RunningSearch::More) {
+    if (outcome.found == 0) Fail(kNoPartitionBySearchMore);
+    wizard_.ShowPage(10);
+  } else if (search == MainWizard::RunningSearch::Whole) {
+    if (outcome.found == 0) {
+      Inform(kNoPartitionOnDisk, kAppTitle);
+      wizard_.ShowPage(1);
+    } else {
+      wizard_.ShowPage(3);
+      wizard_.context_.step = 1;
+    }
+  }
+}
 
 // ext2::AnalysisObserver: the analysis and the lost search report here (on the GUI thread).
 void MainWizard::ShowProgressDisplay() {
@@ -664,6 +737,19 @@ void MainWizard::ShowProgressDisplay() {
 void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusText, text); }
 void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
 void MainWizard::ChangeStep(int delta) { context_.step += delta; }
+void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
+  ShowMessage({OpenFailureText(outcome.result), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
+}
+void MainWizard::OnWalkEnded() { ShowPage(5); }
+void MainWizard::OnLostSearchLinked() {
+  ChangeStep(-1);
+  ShowPage(5);
+}
+void MainWizard::OnFolderTreeShown() {
+  ShowPage(6);
+  ChangeStep(+1);
+}
+void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
 }

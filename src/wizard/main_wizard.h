@@ -14,6 +14,7 @@
 #include "disk/disk_enumeration.h"
 #include "ext2/analysis_observer.h"
 #include "ext2/ext2_workspace.h"
+#include "partition/disk_context.h"
 #include "partition/partition_list.h"
 #include "wizard/balloon_help.h"
 #include "wizard/recovery_context.h"
@@ -32,10 +33,11 @@ class WizardSearchObserver : public PartitionSearchObserver {
   explicit WizardSearchObserver(MainWizard& wizard) : wizard_(wizard) {}
   TreeItemHandle AddPartitionNode(const std::string& label) override;
   void DeletePartitionNode(TreeItemHandle node) override;
-  void SetText(int control, const std::string& text) override;
-  void SetProgress(int control, int percent) override;
-  void ShowPage(int page) override;
-  void SetStep(int step) override;
+  void OnPartitionsFound(uint32_t count) override;
+  void OnListFull() override;
+  void OnSearchPosition(uint64_t sector, uint64_t total) override;
+  void OnProgress(int percent) override;
+  void OnSearchEnded(const SearchOutcome& outcome) override;
 
  private:
   MainWizard& wizard_;
@@ -77,7 +79,12 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   // The tree the user sees on the current step (the disk tree before any other exists).
   WizardTreeView* VisibleTree();
   const std::string& installFolder() const { return installFolder_; }
+  // The stop request of the disk being worked on.
   std::atomic<bool>& stopFlag();
+  // The context of the chosen disk, opened when the disk changes.
+  DiskContext& Disk();
+  // How disks are opened (route and injected faults); set once at start-up.
+  void SetDiskOpening(DiskOpening opening) { diskOpening_ = std::move(opening); }
 
   // The clock pane's text for a time of day: "%02i:%02i", hours 13 to 23 shown as 1 to 11.
   static std::string ClockText(int hour, int minute);
@@ -105,7 +112,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void StopSearching();
 
   // The page switch; may be asked for by workers (through the GUI thread).
-  void ShowPage(int code) override;
+  void ShowPage(int code);
   void ShowStepPicture(int n);
   void OpenFolderItem(TreeItemHandle item);
   // A new partition tree ("Disk " + the disk number) or a new, hidden folder tree, replacing the old one.
@@ -116,7 +123,12 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void ShowProgressDisplay() override;
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override;
-  void ChangeStep(int delta) override;
+  void ChangeStep(int delta);
+  void OnOpenFailed(const ext2::OpenOutcome& outcome) override;
+  void OnWalkEnded() override;
+  void OnLostSearchLinked() override;
+  void OnFolderTreeShown() override;
+  void OnAnalysisFinished() override;
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;
@@ -147,7 +159,12 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   // The directory list commands; false (after the message) when not on step 2 with a folder tree.
   bool DirectoryListAvailable();
 
+  enum class RunningSearch { None, More, Whole };
+
   WizardHost& host_;
+  DiskOpening diskOpening_;
+  std::unique_ptr<DiskContext> disk_;
+  RunningSearch runningSearch_ = RunningSearch::None;
   WindowModel window_;
   RecoveryContext context_;
   ext2::Ext2Workspace workspace_;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "disk/bad_sector_policy.h"
 #include "ext2/analysis_observer.h"
 #include "ext2/entry_tree.h"
 #include "partition/partition_search.h"
@@ -22,7 +23,10 @@ class WizardHost {
   // Appends one piece of text to the activity log.
   virtual void AppendLog(const std::string& text) = 0;
   // Opens a file or address with the desktop's default application; false when nothing could open it.
-  virtual bool OpenWithShell(const std::string& target) { (void)target; return false; }
+  virtual bool OpenWithShell(const std::string& target) {
+    (void)target;
+    return false;
+  }
   // Shows a balloon with `text` at the pointer over mode radio `radioId`.
   virtual void ShowModeBalloon(int radioId, const std::string& text) { (void)radioId, (void)text; }
   // Shows the About box.
@@ -34,6 +38,8 @@ class WizardHost {
   // The observer a worker reports to. The GUI gives a stand-in that delivers each call to `wizard` on the GUI
   // thread; the default hands out the wizard itself (tests run workers on the calling thread).
   virtual ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) { return wizard; }
+  // Who answers the bad-sector question for the disks the wizard opens (nullptr: Retry without asking).
+  virtual BadSectorPrompt* BadSectorQuestion() { return nullptr; }
   // The same for the partition searches.
   virtual PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) { return wizard; }
   // Opens a file of the file list for viewing (a temporary copy handed to the shell).

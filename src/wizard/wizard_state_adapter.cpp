@@ -36,6 +36,10 @@ void WizardStateAdapter::SetStatus(const std::string& text) { wizard_.SetStatus(
 void WizardStateAdapter::SetProgress(int percent) { wizard_.SetProgress(percent); }
 void WizardStateAdapter::ShowPage(int page) { wizard_.ShowPage(page); }
 void WizardStateAdapter::ChangeStep(int delta) { wizard_.ChangeStep(delta); }
+MessageResult WizardStateAdapter::ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+SectorReader* WizardStateAdapter::DiskReader() { return &wizard_.Disk().reader(); }
+void WizardStateAdapter::OnWalkEnded() { wizard_.OnWalkEnded(); }
+void WizardStateAdapter::OnFolderTreeShown() { wizard_.OnFolderTreeShown(); }
 void WizardStateAdapter::EnableFolderTree() { wizard_.EnableFolderTree(); }
 void WizardStateAdapter::FileListFilled() { wizard_.FileListFilled(); }
 void WizardStateAdapter::AppendLog(const std::string& text) { wizard_.AppendLog(text); }

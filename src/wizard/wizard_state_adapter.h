@@ -34,6 +34,10 @@ class WizardStateAdapter : public reports::StateWizard {
   void SetProgress(int percent) override;
   void ShowPage(int page) override;
   void ChangeStep(int delta) override;
+  MessageResult ShowMessage(const MessageRequest& request) override;
+  SectorReader* DiskReader() override;
+  void OnWalkEnded() override;
+  void OnFolderTreeShown() override;
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;

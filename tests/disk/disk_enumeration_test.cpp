@@ -96,7 +96,7 @@ TEST_F(DiskEnumerationTest, ToolRouteListsEveryDiskRepairWmiDescribesAndRebuilds
   WriteRegistryText(kDisplayDeviceKey, "Disk0", "old");
 
   RecordingTree tree;
-  EnumerateDisks(InstallFolderOfBuild(), tree);
+  const uint32_t diskCount = EnumerateDisks(InstallFolderOfBuild(), tree);
 
   EXPECT_EQ(tree.labels, (std::vector<std::string>{"Disk0", "Disk1", "Disk2"}));
   EXPECT_EQ(diskCount, 3u);
@@ -139,7 +139,7 @@ TEST_F(DiskEnumerationTest, ToolRouteListsOnlyNonEmptyPresenceValues) {
   WriteRegistryText(kDiskStoreKey, "Disk3", "present");
 
   RecordingTree tree;
-  ListDisks(folder, tree);
+  const uint32_t diskCount = ListDisks(folder, tree);
   EXPECT_EQ(tree.labels, std::vector<std::string>{"Disk3"});
   EXPECT_EQ(diskCount, 1u);
 }
@@ -147,7 +147,7 @@ TEST_F(DiskEnumerationTest, ToolRouteListsOnlyNonEmptyPresenceValues) {
 TEST_F(DiskEnumerationTest, ToolRouteWithoutRepairWmiListsNothingAndSaysNothing) {
   MakeDisks({8});
   RecordingTree tree;
-  EnumerateDisks(env_.File("empty-install-folder"), tree);
+  const uint32_t diskCount = EnumerateDisks(env_.File("empty-install-folder"), tree);
   EXPECT_TRUE(tree.labels.empty());
   EXPECT_EQ(diskCount, 0u);
   EXPECT_TRUE(presenter_.shown.empty());
@@ -191,7 +191,7 @@ TEST_F(DiskEnumerationTest, DeviceQueryRouteStopsAtTheFirstDiskThatCannotBeOpene
   env_.UseDisks(list);
 
   RecordingTree tree;
-  EnumerateDisks(InstallFolderOfBuild(), tree);
+  const uint32_t diskCount = EnumerateDisks(InstallFolderOfBuild(), tree);
   EXPECT_EQ(tree.labels, (std::vector<std::string>{"Disk0", "Disk1", "Disk2"}));
   EXPECT_EQ(diskCount, 3u);
   for (size_t n = 0; n < 3; ++n) {

@@ -1,144 +1,237 @@
-// Tests of ReadSectors and the bad-sector policy, against real failed reads of the platform layer.
+// Tests of SectorReader and the bad-sector policy over memory, file and fault-injecting sources.
 #include "disk/sector_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <deque>
+#include <thread>
 #include <vector>
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
-#include "fixtures/recording_presenter.h"
+#include "partition/disk_context.h"
 
 namespace sm {
 namespace {
 
-using testing::ScriptedBadSectorPrompt;
 using testing::TestEnvironment;
 
-// A 64-sector image whose sector s holds the byte (s + 1) throughout.
-std::string MakeNumberedImage(const TestEnvironment& env, uint64_t sectors = 64) {
-  std::string image = env.File("disk.img");
-  testing::CreateSparseImage(image, sectors * 512);
+// `sectors` sectors, sector s holding the byte (s + 1) throughout.
+std::vector<uint8_t> NumberedBytes(uint64_t sectors = 64) {
+  std::vector<uint8_t> bytes(sectors * kSectorSize);
   for (uint64_t s = 0; s < sectors; ++s)
-    testing::WriteBytesAt(image, s * 512, std::vector<uint8_t>(512, static_cast<uint8_t>(s + 1)));
-  return image;
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(s * kSectorSize), kSectorSize, static_cast<uint8_t>(s + 1));
+  return bytes;
 }
 
-// The first byte of each sector of a buffer, 0xEE marking bytes the read left as they were.
+// The first byte of each sector of a buffer.
 std::vector<int> SectorMarks(const std::vector<uint8_t>& buffer) {
   std::vector<int> marks;
-  for (size_t i = 0; i < buffer.size(); i += 512) marks.push_back(buffer[i]);
+  for (size_t i = 0; i < buffer.size(); i += kSectorSize) marks.push_back(buffer[i]);
   return marks;
 }
 
-class SectorReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    env_.UseDisks({MakeNumberedImage(env_)});
-    SetPlatformFamily('N');
+class ScriptedPrompt : public BadSectorPrompt {
+ public:
+  explicit ScriptedPrompt(std::deque<BadSectorAnswer> answers = {}, BadSectorAnswer otherwise = BadSectorAnswer::Skip)
+      : answers_(std::move(answers)), otherwise_(otherwise) {}
+  BadSectorAnswer AskBadSector() override {
+    ++asked;
+    if (answers_.empty()) return otherwise_;
+    BadSectorAnswer a = answers_.front();
+    answers_.pop_front();
+    return a;
   }
-  void FailSectors(const char* spec) { ::setenv("SALVAGEMEISTER_FAIL_SECTORS", spec, 1); }
+  int asked = 0;
 
-  TestEnvironment env_;
+ private:
+  std::deque<BadSectorAnswer> answers_;
+  BadSectorAnswer otherwise_;
 };
 
-TEST_F(SectorReaderTest, ReadsARunByAbsoluteSector) {
-  std::vector<uint8_t> buffer(3 * 512, 0xEE);
-  EXPECT_TRUE(ReadSectors(DevicePathTable[0], 10, 3, buffer.data()));
+// A source that fails chosen sectors on their first read only (a marginal sector that a retry gets).
+class FlakySource : public SectorSource {
+ public:
+  FlakySource(std::vector<uint8_t> bytes, std::vector<uint64_t> flaky)
+      : inner_(std::move(bytes)), flaky_(std::move(flaky)) {}
+  std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override {
+    auto got = inner_.Read(first, count, buffer);
+    for (size_t i = 0; i < flaky_.size(); ++i) {
+      if (flaky_[i] >= first && flaky_[i] < first + count && count == 1 && !retried_[i]) {
+        retried_[i] = true;
+        return 0;
+      }
+      if (flaky_[i] >= first && flaky_[i] < first + count && count > 1) return static_cast<uint32_t>(flaky_[i] - first);
+    }
+    return got;
+  }
+  std::optional<uint64_t> SectorCount() override { return inner_.SectorCount(); }
+
+ private:
+  MemorySectorSource inner_;
+  std::vector<uint64_t> flaky_;
+  std::vector<bool> retried_ = std::vector<bool>(8, false);
+};
+
+TEST(SectorReaderTest, ReadsARunByAbsoluteSector) {
+  auto disk = MakeDiskContext(std::make_unique<MemorySectorSource>(NumberedBytes()));
+  std::vector<uint8_t> buffer(3 * kSectorSize, 0xEE);
+  EXPECT_TRUE(disk->reader().Read(10, 3, buffer.data()));
   EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{11, 12, 13}));
+  EXPECT_EQ(disk->reader().SkippedSectors(), 0u);
 }
 
-TEST_F(SectorReaderTest, RetryRereadsSectorBySectorAndLeavesTheBadOneAlone) {
-  FailSectors("13");  // the fourth sector of the run 10..17
-  ScriptedBadSectorPrompt prompt({BadSectorAnswer::Retry});
-  std::vector<uint8_t> buffer(8 * 512, 0xEE);
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 10, 8, buffer.data()));
-  EXPECT_EQ(prompt.asked, 1);
-  EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{11, 12, 13, 0xEE, 15, 16, 17, 18}));
-  // Retry is not an "All" answer: the next failed run asks again.
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 12, 2, buffer.data()));
-  EXPECT_EQ(prompt.asked, 2);
-}
-
-TEST_F(SectorReaderTest, AnswersAndTheirPersistence) {
+// Every answer, with faults planted through the fault source itself: Skip and Skip All give up only the bad
+// sectors; Retry and Retry All read them once more; the "All" answers are never asked again.
+TEST(SectorReaderTest, AnswersLoseOnlyTheUnreadableSectors) {
   struct Case {
     BadSectorAnswer answer;
-    bool rereads;     // the good sectors of the run are read
     int askedAfterTwoRuns;
   };
-  const Case cases[] = {
-      {BadSectorAnswer::Retry, true, 2},
-      {BadSectorAnswer::Skip, false, 2},
-      {BadSectorAnswer::RetryAll, true, 1},
-      {BadSectorAnswer::SkipAll, false, 1},
-  };
+  const Case cases[] = {{BadSectorAnswer::Retry, 2},
+                        {BadSectorAnswer::Skip, 2},
+                        {BadSectorAnswer::RetryAll, 1},
+                        {BadSectorAnswer::SkipAll, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.answer));
-    StoreBadSectorAnswer(BadSectorAnswer::Retry);
-    FailSectors("20");
-    ScriptedBadSectorPrompt prompt;
-    prompt.defaultAnswer = c.answer;
+    auto disk = MakeDiskContext(std::make_unique<MemorySectorSource>(NumberedBytes()), {{0, 20, 20}, {0, 23, 23}});
+    ScriptedPrompt prompt({}, c.answer);
+    disk->policy().SetPrompt(&prompt);
     for (int run = 0; run < 2; ++run) {
-      std::vector<uint8_t> buffer(4 * 512, 0xEE);
-      EXPECT_FALSE(ReadSectors(DevicePathTable[0], 18, 4, buffer.data()));
-      EXPECT_EQ(SectorMarks(buffer), c.rereads ? (std::vector<int>{19, 20, 0xEE, 22})
-                                               : (std::vector<int>{0xEE, 0xEE, 0xEE, 0xEE}));
+      std::vector<uint8_t> buffer(8 * kSectorSize, 0xEE);
+      const RunReport report = disk->reader().ReadRun(18, 8, buffer.data());
+      EXPECT_EQ(report.unreadable, 2u);
+      EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{19, 20, 0, 22, 23, 0, 25, 26}));
     }
     EXPECT_EQ(prompt.asked, c.askedAfterTwoRuns);
-    EXPECT_EQ(CurrentBadSectorAnswer(), c.answer);
+    EXPECT_EQ(disk->policy().Current(), c.answer);
+    EXPECT_EQ(disk->reader().SkippedSectors(), 4u);
+    const std::vector<SectorRange> ranges = disk->reader().SkippedRanges();
+    ASSERT_EQ(ranges.size(), 4u);  // kept as met, run after run
+    EXPECT_EQ(ranges[0].first, 20u);
+    EXPECT_EQ(ranges[1].first, 23u);
+    EXPECT_EQ(ranges[2].first, 20u);
   }
 }
 
-TEST_F(SectorReaderTest, ADiskThatCannotBeOpenedReadsNothingAndAsksNothing) {
-  env_.UseDisks({env_.File("missing.img")});
-  ScriptedBadSectorPrompt prompt;
-  testing::RecordingPresenter presenter;
-  std::vector<uint8_t> buffer(512, 0xEE);
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 0, 1, buffer.data()));
-  EXPECT_FALSE(ReadSectors(DevicePathTable[3], 0, 1, buffer.data()));  // no such disk in the list
-  EXPECT_FALSE(ReadSectors("\\\\.\\Floppy0", 0, 1, buffer.data()));
-  EXPECT_EQ(prompt.asked, 0);
-  EXPECT_TRUE(presenter.shown.empty());
-  EXPECT_EQ(buffer, std::vector<uint8_t>(512, 0xEE));
-}
-
-TEST_F(SectorReaderTest, TheEndOfTheDiskIsNotABadSector) {
-  ScriptedBadSectorPrompt prompt;
-  std::vector<uint8_t> buffer(8 * 512, 0xEE);
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 60, 8, buffer.data()));
-  EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{61, 62, 63, 64, 0xEE, 0xEE, 0xEE, 0xEE}));
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 64, 1, buffer.data()));
-  EXPECT_EQ(prompt.asked, 0);
-  // A failure inside the disk on such a run still goes through the policy.
-  FailSectors("61");
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 60, 8, buffer.data()));
+TEST(SectorReaderTest, ARetryThatSucceedsLosesNothingAndASplitThatSucceedsAsksNothing) {
+  // Sector 5 fails inside a run and once more on its own, then reads: Retry gets it.
+  auto disk = MakeDiskContext(std::make_unique<FlakySource>(NumberedBytes(), std::vector<uint64_t>{5}));
+  ScriptedPrompt prompt({BadSectorAnswer::Retry});
+  disk->policy().SetPrompt(&prompt);
+  std::vector<uint8_t> buffer(8 * kSectorSize, 0xEE);
+  EXPECT_TRUE(disk->reader().Read(0, 8, buffer.data()));
+  EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(prompt.asked, 1);
+  EXPECT_EQ(disk->reader().SkippedSectors(), 0u);
 }
 
-TEST_F(SectorReaderTest, AnUnknownPlatformFamilyReadsNothing) {
-  SetPlatformFamily('X');
-  std::vector<uint8_t> buffer(512, 0xEE);
-  EXPECT_FALSE(ReadSectors(DevicePathTable[0], 0, 1, buffer.data()));
-  EXPECT_EQ(buffer[0], 0xEE);
+TEST(SectorReaderTest, OneBadSectorInALargeRunCostsFewReads) {
+  auto source = std::make_unique<MemorySectorSource>(NumberedBytes(2048));
+  MemorySectorSource& memory = *source;
+  auto disk = MakeDiskContext(std::move(source), {{0, 1000, 1000}});
+  disk->policy().Store(BadSectorAnswer::SkipAll);
+  std::vector<uint8_t> buffer(2048 * kSectorSize);
+  const RunReport report = disk->reader().ReadRun(0, 2048, buffer.data());
+  EXPECT_EQ(report.unreadable, 1u);
+  EXPECT_EQ(buffer[1000 * kSectorSize], 0);
+  EXPECT_EQ(buffer[999 * kSectorSize], static_cast<uint8_t>(1000));
+  EXPECT_EQ(buffer[1001 * kSectorSize], static_cast<uint8_t>(1002));
+  // The run, then halves down to the one sector: about twice the depth of the split, not one read per sector.
+  EXPECT_LE(memory.requests(), 2u + 2 * 11);
 }
 
-TEST(PlatformFamilyTest, FollowsThePlatformIdentifier) {
+TEST(SectorReaderTest, TheEndOfTheDiskIsNotABadSector) {
+  auto disk = MakeDiskContext(std::make_unique<MemorySectorSource>(NumberedBytes()));
+  ScriptedPrompt prompt;
+  disk->policy().SetPrompt(&prompt);
+  std::vector<uint8_t> buffer(8 * kSectorSize, 0xEE);
+  RunReport report = disk->reader().ReadRun(60, 8, buffer.data());
+  EXPECT_EQ(report.pastEnd, 4u);
+  EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{61, 62, 63, 64, 0, 0, 0, 0}));
+  EXPECT_FALSE(disk->reader().Read(64, 1, buffer.data()));
+  EXPECT_EQ(prompt.asked, 0);
+  EXPECT_EQ(disk->reader().SkippedSectors(), 0u);
+}
+
+TEST(SectorReaderTest, ADiskThatCannotBeOpenedReadsZerosAndAsksNothing) {
   TestEnvironment env;
-  const std::pair<const char*, char> cases[] = {{"nt5", 'N'}, {"nt6", 'N'}, {"9x", 'F'}, {"none", 'N'}};
-  for (const auto& [platform, family] : cases) {
-    ::setenv("SALVAGEMEISTER_PLATFORM", platform, 1);
-    EXPECT_EQ(ComputePlatformFamily(), family) << platform;
-    EXPECT_EQ(PlatformFamily(), family);
+  env.UseDisks({env.File("missing.img")});
+  for (size_t number : {size_t{0}, size_t{3}}) {  // a path that does not exist; no such entry in the list
+    auto disk = OpenDiskContext(number, DiskOpening{});
+    ScriptedPrompt prompt;
+    disk->policy().SetPrompt(&prompt);
+    std::vector<uint8_t> buffer(kSectorSize, 0xEE);
+    const RunReport report = disk->reader().ReadRun(0, 1, buffer.data());
+    EXPECT_TRUE(report.cannotOpen);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(kSectorSize, 0));
+    EXPECT_EQ(prompt.asked, 0);
   }
 }
 
-TEST(DevicePathTableTest, EntryNamesItsDiskWithTheDigitAtIndex17) {
-  EXPECT_STREQ(DevicePathTable[0], "\\\\.\\PhysicalDrive0");
-  EXPECT_STREQ(DevicePathTable[9], "\\\\.\\PhysicalDrive9");
-  for (size_t n = 0; n < 10; ++n) EXPECT_EQ(DevicePathTable[n][17], static_cast<char>('0' + n));
-  EXPECT_EQ(DiskNumberOfDevicePath(DevicePathTable[7]), 7u);
-  EXPECT_EQ(DiskNumberOfDevicePath("\\\\.\\PhysicalDrive"), std::nullopt);
+TEST(SectorReaderTest, FileSourceReadsTheImageAndTheFaultSetOfItsDiskOnly) {
+  TestEnvironment env;
+  const std::string image = env.File("disk.img");
+  testing::CreateSparseImage(image, 64 * kSectorSize);
+  testing::WriteBytesAt(image, 0, NumberedBytes());
+  env.UseDisks({env.File("other.img"), image});
+  DiskOpening opening;
+  opening.faults = {{0, 5, 5}, {1, 7, 9}};
+  auto disk = OpenDiskContext(1, opening);
+  disk->policy().Store(BadSectorAnswer::SkipAll);
+  std::vector<uint8_t> buffer(12 * kSectorSize);
+  EXPECT_EQ(disk->reader().ReadRun(0, 12, buffer.data()).unreadable, 3u);
+  EXPECT_EQ(SectorMarks(buffer), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 11, 12}));
+  EXPECT_EQ(disk->reader().SectorCount(), 64u);
+}
+
+TEST(SectorReaderTest, FileSourceCountsWholeSectorsAndReadsUpToTheEnd) {
+  TestEnvironment env;
+  testing::CreateSparseImage(env.File("disk.img"), 10 * kSectorSize + 100);
+  testing::WriteBytesAt(env.File("disk.img"), 9 * kSectorSize, {0xAB});
+  FileSectorSource source(env.File("disk.img"));
+  EXPECT_EQ(source.SectorCount(), 10u);
+  std::vector<uint8_t> buffer(2 * kSectorSize);
+  EXPECT_EQ(source.Read(9, 1, buffer.data()), 1u);
+  EXPECT_EQ(buffer[0], 0xAB);
+  EXPECT_EQ(source.Read(9, 2, buffer.data()), 1u);  // the part sector after the last whole one is not read
+  FileSectorSource missing(env.File("missing.img"));
+  EXPECT_EQ(missing.SectorCount(), std::nullopt);
+  EXPECT_EQ(missing.Read(0, 1, buffer.data()), std::nullopt);
+}
+
+// Two disks read at once by two threads share nothing: not the answers, not the faults, not the stop request.
+TEST(DiskContextTest, TwoContextsOnTwoDisksWorkAtOnce) {
+  auto first = MakeDiskContext(std::make_unique<MemorySectorSource>(NumberedBytes(256)), {{0, 100, 100}});
+  auto second = MakeDiskContext(std::make_unique<MemorySectorSource>(std::vector<uint8_t>(256 * kSectorSize, 0x77)));
+  first->policy().Store(BadSectorAnswer::SkipAll);
+  second->stop().Request();
+  std::vector<uint8_t> a(256 * kSectorSize), b(256 * kSectorSize);
+  uint32_t unreadableA = 0, unreadableB = 0;
+  std::thread ta([&] {
+    for (int i = 0; i < 200; ++i) unreadableA = first->reader().ReadRun(0, 256, a.data()).unreadable;
+  });
+  std::thread tb([&] {
+    for (int i = 0; i < 200; ++i) unreadableB = second->reader().ReadRun(0, 256, b.data()).unreadable;
+  });
+  ta.join();
+  tb.join();
+  EXPECT_EQ(unreadableA, 1u);
+  EXPECT_EQ(unreadableB, 0u);
+  EXPECT_EQ(a[100 * kSectorSize], 0);
+  EXPECT_EQ(a[101 * kSectorSize], 102);
+  EXPECT_EQ(b, std::vector<uint8_t>(256 * kSectorSize, 0x77));
+  EXPECT_EQ(second->policy().Current(), BadSectorAnswer::Retry);
+  EXPECT_FALSE(first->stop().Requested());
+}
+
+TEST(FaultInjectingSourceTest, AReadStopsAtItsFirstFaultySector) {
+  FaultInjectingSource source(std::make_unique<MemorySectorSource>(NumberedBytes()), {{0, 30, 31}, {0, 10, 12}});
+  std::vector<uint8_t> buffer(16 * kSectorSize);
+  EXPECT_EQ(source.Read(0, 16, buffer.data()), 10u);
+  EXPECT_EQ(source.Read(11, 4, buffer.data()), 0u);
+  EXPECT_EQ(source.Read(13, 16, buffer.data()), 16u);
+  EXPECT_EQ(source.Read(13, 18, buffer.data()), 17u);
 }
 
 }  // namespace

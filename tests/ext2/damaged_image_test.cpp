@@ -49,7 +49,7 @@ TEST_F(DamagedImageTest, AFolderThatListsItsAncestorIsNotWalkedAgain) {
   EXPECT_EQ(workspace_.folderTree.itemCount(), 4u);
 
   // The lost-data search on the same image ends as well, and the tree stays finite.
-  std::atomic<bool> stop{false};
+  StopToken stop;
   RunLostDataSearch(workspace_, stop, observer_);
   EXPECT_LE(workspace_.folderTree.itemCount(), workspace_.entries.FolderList().size() + 1);
 }
@@ -92,21 +92,21 @@ TEST_F(DamagedImageTest, StoppingEarlyStillBuildsTheTreeAndShowsTheClosingMessag
   testing::MakeDiskWith(env_, fs_);
   // Stop as soon as the first block has been reported.
   struct StoppingObserver : testing::RecordingObserver {
-    std::atomic<bool>* stop = nullptr;
+    StopToken* stop = nullptr;
     void SetStatus(const std::string& text) override {
       RecordingObserver::SetStatus(text);
-      if (text.starts_with("Files Found")) *stop = true;
+      if (text.starts_with("Files Found")) stop->Request();
     }
   } observer;
-  std::atomic<bool> stop{false};
-  observer.stop = &stop;
-  ASSERT_EQ(RunQuickAnalysis(workspace_, 0, testing::kPartitionStart, testing::PartitionSectors(fs_), stop, observer),
-            OpenResult::Opened);
-  EXPECT_FALSE(stop.load());
+  DiskContext& disk = sm::testing::TestDisk(0);
+  observer.stop = &disk.stop();
+  ASSERT_EQ(
+      RunQuickAnalysis(workspace_, disk, testing::kPartitionStart, testing::PartitionSectors(fs_), observer).result,
+      OpenResult::Opened);
+  EXPECT_FALSE(disk.stop().Requested());
   EXPECT_EQ(workspace_.entries.folderCount, 2u);  // the root's lost+found and a
   EXPECT_EQ(workspace_.folderTree.itemCount(), 3u);
-  ASSERT_EQ(observer.messages.size(), 1u);
-  EXPECT_EQ(observer.messages[0].text, kClosingMessage);
+  EXPECT_EQ(observer.events.back(), "AnalysisFinished");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ext2/quick_analysis.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
+#include "fixtures/test_disks.h"
 
 namespace sm::ext2::testing {
 
@@ -31,22 +32,23 @@ class RecordingObserver : public AnalysisObserver {
   void ShowProgressDisplay() override { events.push_back("ShowProgressDisplay"); }
   void SetStatus(const std::string& text) override { statuses.push_back(text); }
   void SetProgress(int percent) override { progress.push_back(percent); }
-  void ShowPage(int page) override { events.push_back("ShowPage " + std::to_string(page)); }
-  void ChangeStep(int delta) override { events.push_back("ChangeStep " + std::to_string(delta)); }
+  void OnOpenFailed(const OpenOutcome& outcome) override {
+    events.push_back("OpenFailed");
+    failures.push_back(outcome);
+  }
+  void OnWalkEnded() override { events.push_back("WalkEnded"); }
+  void OnLostSearchLinked() override { events.push_back("LostSearchLinked"); }
+  void OnFolderTreeShown() override { events.push_back("FolderTreeShown"); }
+  void OnAnalysisFinished() override { events.push_back("AnalysisFinished"); }
   void EnableFolderTree() override { events.push_back("EnableFolderTree"); }
   void FileListFilled() override { events.push_back("FileListFilled"); }
   void AppendLog(const std::string& text) override { log.push_back(text); }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    events.push_back("Message " + request.text);
-    messages.push_back(request);
-    return MessageResult::Ok;
-  }
 
   std::vector<std::string> events;
   std::vector<std::string> statuses;
   std::vector<int> progress;
   std::vector<std::string> log;
-  std::vector<MessageRequest> messages;
+  std::vector<OpenOutcome> failures;
 };
 
 // A disk image with the file system image `fsImage` copied in at kPartitionStart; made disk 0 of `env`.
@@ -107,8 +109,8 @@ inline std::string EntryPath(const EntryTree& entries, const EntryNode& node) {
 
 // Runs the quick analysis of the test disk's partition.
 inline OpenResult Analyse(Ext2Workspace& workspace, const std::string& fsImage, RecordingObserver& observer) {
-  std::atomic<bool> stop{false};
-  return RunQuickAnalysis(workspace, 0, kPartitionStart, PartitionSectors(fsImage), stop, observer);
+  return RunQuickAnalysis(workspace, sm::testing::TestDisk(0), kPartitionStart, PartitionSectors(fsImage), observer)
+      .result;
 }
 
 }  // namespace sm::ext2::testing

@@ -35,6 +35,8 @@ TEST(LostInodeClassTest, ByTypeBitsFirstBlockAndDeletionTime) {
 
 class LostSearchTest : public ::testing::Test {
  protected:
+  // Set, to show that the search only clears it.
+  LostSearchTest() { stop_.Request(); }
   // Analyses the volume as the wizard does before the search, and returns the inode of each path.
   std::map<std::string, uint32_t> MakeAndAnalyse(const std::string& fsType, uint32_t inodeSize) {
     const std::string source = env_.File("source");
@@ -71,7 +73,7 @@ class LostSearchTest : public ::testing::Test {
   std::string fs_;
   Ext2Workspace workspace_;
   testing::RecordingObserver observer_;
-  std::atomic<bool> stop_{true};
+  StopToken stop_;
 };
 
 TEST_F(LostSearchTest, DeletedFilesLostFoldersAndRelinkedNames) {
@@ -145,9 +147,9 @@ TEST_F(LostSearchTest, DeletedFilesLostFoldersAndRelinkedNames) {
   EXPECT_EQ(observer_.statuses[scanned - 1], "Inode Number " + std::to_string(scanned));
   EXPECT_EQ(observer_.statuses[scanned], "Analyzing Data ( Phase 1/2 ) ....");
   EXPECT_EQ(observer_.statuses[scanned + 1], "Analyzing Data ( Phase 1/2 )....");
-  EXPECT_EQ(observer_.events, (std::vector<std::string>{"ChangeStep -1", "ShowPage 5", "EnableFolderTree", "ShowPage 6",
-                                                        "ChangeStep 1", "FileListFilled"}));
-  EXPECT_FALSE(stop_.load());
+  EXPECT_EQ(observer_.events,
+            (std::vector<std::string>{"LostSearchLinked", "EnableFolderTree", "FolderTreeShown", "FileListFilled"}));
+  EXPECT_FALSE(stop_.Requested());
   EXPECT_EQ(observer_.log,
             (std::vector<std::string>{"\r\n", "No of Folders Found : ", "4", "\r\n", "No of Files Found : ", "6"}));
   // The tree shows the lost folder with its contents and the deleted-files folder at the root.

@@ -151,12 +151,8 @@ TEST_F(QuickAnalysisTest, WalksBreadthFirstAndReportsCountsPagesAndClosingMessag
 
   EXPECT_EQ(observer_.log,
             (std::vector<std::string>{"\r\n", "No of Folders Found : ", "7", "\r\n", "No of Files Found : ", "3"}));
-  EXPECT_EQ(observer_.events,
-            (std::vector<std::string>{"ShowProgressDisplay", "ShowPage 5", "EnableFolderTree", "ShowPage 6",
-                                      "ChangeStep 1", "FileListFilled", std::string("Message ") + kClosingMessage}));
-  ASSERT_EQ(observer_.messages.size(), 1u);
-  EXPECT_EQ(observer_.messages[0].caption, kAppTitle);
-  EXPECT_EQ(observer_.messages[0].icon, MessageIcon::Information);
+  EXPECT_EQ(observer_.events, (std::vector<std::string>{"ShowProgressDisplay", "WalkEnded", "EnableFolderTree",
+                                                        "FolderTreeShown", "FileListFilled", "AnalysisFinished"}));
   EXPECT_EQ(observer_.statuses.back(), "Files Found 10");
 
   // The tree holds every folder below its parent's item, and the list the root's folders then its files.

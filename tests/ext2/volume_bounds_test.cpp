@@ -32,9 +32,8 @@ TEST(VolumeBoundsTest, ASuperblockClaimingBillionsOfGroupsEndsAtThePartitionEnd)
   OpenVolume volume;
   AnalysisObserver quiet;
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(OpenExt2Volume(volume, 0, 0, 2048, quiet), OpenResult::NoDescriptors);
+  EXPECT_EQ(OpenExt2Volume(volume, sm::testing::TestReader(0), 0, 2048, quiet).result, OpenResult::NoDescriptors);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
-  EXPECT_EQ(presenter.Texts(), std::vector<std::string>{"No valid gdb found"});
   EXPECT_TRUE(volume.inodeTables.empty());
 }
 

@@ -132,7 +132,11 @@ class VolumeOpenTest : public ::testing::Test {
     return std::vector<uint8_t>(all.begin() + kPartitionStart * 512 + offset,
                                 all.begin() + kPartitionStart * 512 + offset + count);
   }
-  OpenResult Open() { return OpenExt2Volume(volume_, 0, kPartitionStart, testing::PartitionSectors(fs_), observer_); }
+  OpenResult Open() {
+    return OpenExt2Volume(volume_, sm::testing::TestReader(0), kPartitionStart, testing::PartitionSectors(fs_),
+                          observer_)
+        .result;
+  }
 
   sm::testing::TestEnvironment env_;
   std::string fs_;
@@ -151,7 +155,7 @@ TEST_F(VolumeOpenTest, SkipsACopyThatIsNotAtItsGroupsFirstBlockAndTakesTheRealBa
   WriteAtPartitionByte(1024, std::vector<uint8_t>(1024, 0));
   ASSERT_EQ(Open(), OpenResult::Opened);
   EXPECT_EQ(volume_.layout.superblockSector, kPartitionStart + 16386);
-  EXPECT_TRUE(observer_.messages.empty());
+  EXPECT_TRUE(observer_.failures.empty());
 }
 
 TEST_F(VolumeOpenTest, NoSuperblockAnywhereShowsTheMessage) {
@@ -159,9 +163,6 @@ TEST_F(VolumeOpenTest, NoSuperblockAnywhereShowsTheMessage) {
   WriteAtPartitionByte(1024, std::vector<uint8_t>(1024, 0));
   WriteAtPartitionByte(uint64_t{16386} * 512, std::vector<uint8_t>(1024, 0));
   EXPECT_EQ(Open(), OpenResult::NoSuperblock);
-  ASSERT_EQ(observer_.messages.size(), 1u);
-  EXPECT_EQ(observer_.messages[0].text, "No valid superblock found");
-  EXPECT_EQ(observer_.messages[0].caption, kAppTitle);
   EXPECT_EQ(observer_.statuses.back(), "Searching Critical Information " +
                                            std::to_string((testing::PartitionSectors(fs_) - 1) / 8 * 8) + "/" +
                                            std::to_string(testing::PartitionSectors(fs_)));
@@ -186,8 +187,6 @@ TEST_F(VolumeOpenTest, DamagedDescriptorTablesFallBackToTheFirstCopyThatPasses) 
     observer_ = {};
     if (c.expectedCopy < 0) {
       EXPECT_EQ(Open(), OpenResult::NoDescriptors);
-      ASSERT_EQ(observer_.messages.size(), 1u);
-      EXPECT_EQ(observer_.messages[0].text, "No valid gdb found");
       EXPECT_TRUE(volume_.inodeTables.empty());
       continue;
     }

@@ -8,10 +8,10 @@
 
 #include "disk/disk_store.h"
 #include "disk/registry_text.h"
-#include "disk/stop_flag.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
 #include "fixtures/recording_presenter.h"
+#include "fixtures/test_disks.h"
 #include "platform/byte_order.h"
 #include "platform/product.h"
 
@@ -27,37 +27,28 @@ struct RecordingSearch : PartitionSearchObserver {
     return ++lastHandle;
   }
   void DeletePartitionNode(TreeItemHandle node) override { deleted.push_back(node); }
-  void SetText(int control, const std::string& text) override { texts.emplace_back(control, text); }
-  void SetProgress(int control, int percent) override { progress.emplace_back(control, percent); }
-  void ShowPage(int page) override { pages.push_back(page); }
-  void SetStep(int step) override { steps.push_back(step); }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    messages.push_back(request);
-    return MessageResult::Ok;
-  }
-
-  std::vector<std::string> TextsOf(int control) const {
-    std::vector<std::string> out;
-    for (const auto& [c, t] : texts)
-      if (c == control) out.push_back(t);
-    return out;
-  }
+  void OnPartitionsFound(uint32_t count) override { found.push_back(count); }
+  void OnListFull() override { listFull = true; }
+  void OnSearchPosition(uint64_t sector, uint64_t total) override { positions.emplace_back(sector, total); }
+  void OnProgress(int percent) override { progress.push_back(percent); }
+  void OnSearchEnded(const SearchOutcome& outcome) override { ended.push_back(outcome); }
 
   std::function<void()> onNode;
   TreeItemHandle lastHandle = 0;
   std::vector<std::string> labels;
   std::vector<TreeItemHandle> deleted;
-  std::vector<std::pair<int, std::string>> texts;
-  std::vector<std::pair<int, int>> progress;
-  std::vector<int> pages;
-  std::vector<int> steps;
-  std::vector<MessageRequest> messages;
+  std::vector<uint32_t> found;
+  bool listFull = false;
+  std::vector<std::pair<uint64_t, uint64_t>> positions;
+  std::vector<int> progress;
+  std::vector<SearchOutcome> ended;
 };
 
 std::vector<std::pair<uint32_t, uint32_t>> Found() {
+  const PartitionList& list = testing::TestDisk(0).partitions();
   std::vector<std::pair<uint32_t, uint32_t>> found;
-  for (uint32_t i = 0; i < partitionList.partitionCount; ++i)
-    found.emplace_back(partitionList.records[i].startSector, partitionList.records[i].sectorCount);
+  for (uint32_t i = 0; i < list.partitionCount; ++i)
+    found.emplace_back(list.records[i].startSector, list.records[i].sectorCount);
   return found;
 }
 
@@ -153,8 +144,6 @@ class SearchTest : public ::testing::Test {
   void SetUp() override {
     image_ = env_.File("disk.img");
     env_.UseDisks({image_});
-    partitionList.partitionCount = 0;
-    stopRequested = false;
   }
 
   void MakeDisk(uint64_t sizeBytes) {
@@ -190,18 +179,20 @@ TEST_F(SearchTest, MorePartitionsFindsAnExt2PartitionAtSector63On255Heads) {
   StoreGeometry(8, 255, 63);
   PlaceFileSystem(63, Fs(8 << 20));
   // Records of an earlier run lose their nodes.
-  partitionList.partitionCount = 2;
-  partitionList.records[0].treeNode = 11;
-  partitionList.records[1].treeNode = 12;
+  PartitionList& list = testing::TestDisk(0).partitions();
+  list.partitionCount = 2;
+  list.records[0].treeNode = 11;
+  list.records[1].treeNode = 12;
 
-  SearchMorePartitions(0, observer_);
+  const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer_);
+  EXPECT_EQ(outcome.found, 1u);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 16384}}));
   EXPECT_EQ(observer_.labels, std::vector<std::string>{"Linux Partition 0"});
   EXPECT_EQ(observer_.deleted, (std::vector<TreeItemHandle>{11, 12}));
-  EXPECT_EQ(observer_.pages, (std::vector<int>{kPageSearchingMore, kPageSearchedMore}));
-  EXPECT_TRUE(observer_.messages.empty());
-  std::vector<std::pair<int, int>> expectedProgress;
-  for (int k = 0; k < 8; ++k) expectedProgress.emplace_back(kSmallProgressBar, 100 * k / 8);
+  ASSERT_EQ(observer_.ended.size(), 1u);
+  EXPECT_EQ(observer_.ended[0].found, 1u);
+  std::vector<int> expectedProgress;
+  for (int k = 0; k < 8; ++k) expectedProgress.push_back(100 * k / 8);
   EXPECT_EQ(observer_.progress, expectedProgress);
 }
 
@@ -224,16 +215,14 @@ TEST_F(SearchTest, MorePartitionsPlacesCandidatesByTheStoredGeometry) {
     StoreGeometry(c.cylinders, c.heads, c.sectorsPerTrack);
     PlaceFileSystem(c.fsStart, Fs(4 << 20));
     RecordingSearch observer;
-    SearchMorePartitions(0, observer);
+    const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer);
     EXPECT_EQ(observer.progress.size(), c.expectedCandidates) << c.name;
     if (c.expectFound) {
       EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{uint32_t(c.fsStart), 8192}})) << c.name;
     } else {
       EXPECT_TRUE(Found().empty()) << c.name;
-      ASSERT_EQ(observer.messages.size(), 1u) << c.name;
-      EXPECT_EQ(observer.messages[0].text, "No linux partition found, use advance mode");
-      EXPECT_EQ(observer.messages[0].caption, kAppTitle);
-      EXPECT_EQ(observer.messages[0].icon, MessageIcon::Error);
+      EXPECT_EQ(outcome.found, 0u) << c.name;
+      EXPECT_FALSE(outcome.listFull) << c.name;
     }
   }
 }
@@ -242,12 +231,12 @@ TEST_F(SearchTest, MorePartitionsStopsRecordingAtAHundredAndSaysSo) {
   MakeDisk(16 << 20);
   StoreGeometry(150, 0, 63);  // zero heads: every candidate is sector 65
   PlaceFileSystem(63, Fs(4 << 20));
-  SearchMorePartitions(0, observer_);
-  EXPECT_EQ(partitionList.partitionCount, kMaxPartitions);
+  const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer_);
+  EXPECT_EQ(testing::TestDisk(0).partitions().partitionCount, kMaxPartitions);
   EXPECT_EQ(observer_.labels.size(), kMaxPartitions);
-  ASSERT_FALSE(observer_.TextsOf(kPartitionsFoundText).empty());
-  EXPECT_NE(observer_.TextsOf(kPartitionsFoundText).back().find("the list is full"), std::string::npos);
-  EXPECT_EQ(observer_.pages.back(), kPageSearchedMore);
+  EXPECT_TRUE(observer_.listFull);
+  EXPECT_TRUE(outcome.listFull);
+  EXPECT_EQ(outcome.found, kMaxPartitions);
 }
 
 TEST_F(SearchTest, WholeDiskFindsExt2FromItsBackupAndSmallExt3FromTheirPrimary) {
@@ -258,27 +247,22 @@ TEST_F(SearchTest, WholeDiskFindsExt2FromItsBackupAndSmallExt3FromTheirPrimary) 
   PlaceFileSystem(100000, Fs(48 << 20, "ext3", 2048), "22222222-2222-4222-8222-222222222222");
   PlaceFileSystem(300000, Fs(160 << 20, "ext3", 4096), "33333333-3333-4333-8333-333333333333");
 
-  SearchWholeDisk(0, observer_);
+  const SearchOutcome outcome = SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{2048, 65536}, {100000, 98304}, {300000, 327680}}));
   EXPECT_EQ(observer_.labels,
             (std::vector<std::string>{"Linux Partition 0", "Linux Partition 1", "Linux Partition 2"}));
-  EXPECT_EQ(observer_.TextsOf(kPartitionsFoundText),
-            (std::vector<std::string>{"Partitions Found : 0", "Partitions Found : 1", "Partitions Found : 2",
-                                      "Partitions Found : 3"}));
-  EXPECT_EQ(observer_.pages, std::vector<int>{kPagePartitionList});
-  EXPECT_EQ(observer_.steps, std::vector<int>{1});
-  EXPECT_TRUE(observer_.messages.empty());
+  EXPECT_EQ(observer_.found, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(outcome.found, 3u);
+  EXPECT_FALSE(outcome.stopped);
+  ASSERT_EQ(observer_.ended.size(), 1u);
 
   // The display changes after every 88th 8-sector run, with the run's start sector.
   const uint64_t total = (320 << 20) / 512;
-  const auto status = observer_.TextsOf(kSearchStatusText);
+  const auto& status = observer_.positions;
   ASSERT_EQ(status.size(), total / 8 / 88);
-  EXPECT_EQ(status[0], "Searching Partitions 696 / " + std::to_string(total));
-  EXPECT_EQ(status[1], "Searching Partitions 1400 / " + std::to_string(total));
-  for (const auto& [control, percent] : observer_.progress) {
-    EXPECT_EQ(control, kWideProgressBar);
-    EXPECT_LE(percent, 100);
-  }
+  EXPECT_EQ(status[0], std::make_pair(uint64_t{696}, total));
+  EXPECT_EQ(status[1], std::make_pair(uint64_t{1400}, total));
+  for (int percent : observer_.progress) EXPECT_LE(percent, 100);
 }
 
 TEST_F(SearchTest, WholeDiskRecordsEachFileSystemOnceByItsIdentifier) {
@@ -286,7 +270,7 @@ TEST_F(SearchTest, WholeDiskRecordsEachFileSystemOnceByItsIdentifier) {
   PlaceFileSystem(63, Fs(32 << 20), "44444444-4444-4444-8444-444444444444");
   PlaceFileSystem(70000, Fs(16 << 20), "44444444-4444-4444-8444-444444444444");  // same identifier
   PlaceFileSystem(120000, Fs(16 << 20), "55555555-5555-4555-8555-555555555555");
-  SearchWholeDisk(0, observer_);
+  SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 65536}, {120000, 32768}}));
 }
 
@@ -296,45 +280,43 @@ TEST_F(SearchTest, WholeDiskRejectsALoneCopyAndEndsWithTheRawRecoveryMessage) {
   testing::WriteBytesAt(image_, 4002 * 512, std::vector<uint8_t>(lone.begin(), lone.end()));
   const auto deep = SuperblockBytes(10001, 9);  // group number above 10000
   testing::WriteBytesAt(image_, 9000 * 512, std::vector<uint8_t>(deep.begin(), deep.end()));
-  SearchWholeDisk(0, observer_);
+  const SearchOutcome outcome = SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_TRUE(Found().empty());
-  ASSERT_EQ(observer_.messages.size(), 1u);
-  EXPECT_EQ(observer_.messages[0].text, "No linux partition found, use raw recovery");
-  EXPECT_EQ(observer_.messages[0].icon, MessageIcon::Information);
-  EXPECT_EQ(observer_.messages[0].caption, kAppTitle);
-  EXPECT_EQ(observer_.pages, std::vector<int>{kPageDiskAndMode});
-  EXPECT_TRUE(observer_.steps.empty());
+  EXPECT_EQ(outcome.found, 0u);
+  ASSERT_EQ(observer_.ended.size(), 1u);
+  EXPECT_EQ(observer_.ended[0].found, 0u);
 }
 
 TEST_F(SearchTest, WholeDiskWithoutAStoredSizeReadsNothing) {
   MakeDisk(16 << 20);
   PlaceFileSystem(63, Fs(16 << 20));
   WriteRegistryText(kSizeKey, "Disk0", "");
-  SearchWholeDisk(0, observer_);
+  const SearchOutcome outcome = SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_TRUE(Found().empty());
-  EXPECT_TRUE(observer_.TextsOf(kSearchStatusText).empty());
-  EXPECT_EQ(observer_.pages, std::vector<int>{kPageDiskAndMode});
+  EXPECT_TRUE(observer_.positions.empty());
+  EXPECT_EQ(outcome.found, 0u);
 }
 
 TEST_F(SearchTest, StopKeepsWhatWasFoundAndClearsTheFlag) {
   MakeDisk(64 << 20);
   PlaceFileSystem(63, Fs(16 << 20), "66666666-6666-4666-8666-666666666666");
   PlaceFileSystem(60000, Fs(16 << 20), "77777777-7777-4777-8777-777777777777");
-  observer_.onNode = [] { stopRequested = true; };
-  SearchWholeDisk(0, observer_);
+  DiskContext& disk = testing::TestDisk(0);
+  observer_.onNode = [&disk] { disk.stop().Request(); };
+  const SearchOutcome outcome = SearchWholeDisk(disk, observer_);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 32768}}));
-  EXPECT_FALSE(stopRequested.load());
-  EXPECT_TRUE(observer_.TextsOf(kSearchStatusText).empty());  // stopped in the first runs
-  EXPECT_EQ(observer_.pages, std::vector<int>{kPagePartitionList});
+  EXPECT_FALSE(disk.stop().Requested());
+  EXPECT_TRUE(observer_.positions.empty());  // stopped in the first runs
+  EXPECT_TRUE(outcome.stopped);
+  EXPECT_EQ(outcome.found, 1u);
 
-  // Stopped before anything was found: the raw-recovery message and the first step.
+  // Stopped before anything was found.
   RecordingSearch early;
-  stopRequested = true;
-  SearchWholeDisk(0, early);
+  disk.stop().Request();
+  const SearchOutcome earlyOutcome = SearchWholeDisk(disk, early);
   EXPECT_TRUE(Found().empty());
-  ASSERT_EQ(early.messages.size(), 1u);
-  EXPECT_EQ(early.messages[0].text, "No linux partition found, use raw recovery");
-  EXPECT_EQ(early.pages, std::vector<int>{kPageDiskAndMode});
+  EXPECT_TRUE(earlyOutcome.stopped);
+  EXPECT_EQ(earlyOutcome.found, 0u);
 }
 
 TEST_F(SearchTest, BadSectorsAreAskedAboutPerEightSectorRun) {
@@ -348,10 +330,10 @@ TEST_F(SearchTest, BadSectorsAreAskedAboutPerEightSectorRun) {
   const Case cases[] = {{"3001-3003", 1}, {"3000-3015", 2}, {"3004-3011", 2}};
   for (const Case& c : cases) {
     ::setenv("SALVAGEMEISTER_FAIL_SECTORS", c.faults, 1);
-    StoreBadSectorAnswer(BadSectorAnswer::Retry);
+    testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);
     testing::ScriptedBadSectorPrompt prompt;  // answers Skip
     RecordingSearch observer;
-    SearchWholeDisk(0, observer);
+    SearchWholeDisk(testing::TestDisk(0), observer);
     EXPECT_EQ(prompt.asked, c.expectedQuestions) << c.faults;
     EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{2048, 32768}})) << c.faults;
   }
@@ -367,12 +349,12 @@ TEST_F(SearchTest, AnUnreadableConfirmationSectorIsNoCopy) {
   // nothing. (Read into a buffer that still held group 1's copy, they would pass for copies.)
   const std::string faults = std::to_string(2048 + 2 * 16384 + 2) + "," + std::to_string(2048 + 3 * 16384 + 2);
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", faults.c_str(), 1);
-  StoreBadSectorAnswer(BadSectorAnswer::SkipAll);
-  SearchWholeDisk(0, observer_);
+  testing::StoreBadSectorAnswer(BadSectorAnswer::SkipAll);
+  SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_TRUE(Found().empty());
 
   ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
-  SearchWholeDisk(0, observer_);
+  SearchWholeDisk(testing::TestDisk(0), observer_);
   EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{2048, 65536}}));
 }
 

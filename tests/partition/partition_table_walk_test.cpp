@@ -17,8 +17,6 @@ namespace {
 using testing::TableEntry;
 using testing::WriteTableSector;
 
-constexpr const char* kNoPartitionMessage = "No linux partition found, use search more partitions or use advance mode";
-
 class RecordingTree : public PartitionTreeSink {
  public:
   TreeItemHandle AddPartitionNode(const std::string& label) override {
@@ -43,10 +41,13 @@ class PartitionTableWalkTest : public ::testing::Test {
   }
 
   std::vector<Found> Walk() {
-    WalkPartitionTables(0, &tree_);
+    DiskContext& disk = testing::TestDisk(0);
+    const uint32_t count = WalkPartitionTables(disk, &tree_);
+    const PartitionList& list = disk.partitions();
+    EXPECT_EQ(count, list.partitionCount);
     std::vector<Found> found;
-    for (uint32_t i = 0; i < partitionList.partitionCount; ++i)
-      found.push_back({partitionList.records[i].startSector, partitionList.records[i].sectorCount});
+    for (uint32_t i = 0; i < list.partitionCount; ++i)
+      found.push_back({list.records[i].startSector, list.records[i].sectorCount});
     return found;
   }
 
@@ -65,7 +66,7 @@ TEST_F(PartitionTableWalkTest, PrimariesInTableOrderThenLogicalsInChainOrder) {
   EXPECT_EQ(Walk(), (std::vector<Found>{{70000, 2048}, {1063, 4096}, {6063, 8192}, {16010, 2048}}));
   EXPECT_EQ(tree_.labels, (std::vector<std::string>{"Linux Partition 0", "Linux Partition 1", "Linux Partition 2",
                                                     "Linux Partition 3"}));
-  EXPECT_EQ(partitionList.records[2].treeNode, 103u);
+  EXPECT_EQ(testing::TestDisk(0).partitions().records[2].treeNode, 103u);
   EXPECT_TRUE(presenter_.shown.empty());
 }
 
@@ -74,10 +75,7 @@ TEST_F(PartitionTableWalkTest, TypesThatAreNeitherLinuxNorExtendedAreIgnored) {
   WriteTableSector(image_, 0, {{0x85, 1000, 5000}, {0x82, 7000, 10}, {0x8E, 8000, 10}, {0xFD, 9000, 10}});
   WriteTableSector(image_, 1000, {{0x83, 63, 100}});
   EXPECT_TRUE(Walk().empty());
-  ASSERT_EQ(presenter_.shown.size(), 1u);
-  EXPECT_EQ(presenter_.shown[0].text, kNoPartitionMessage);
-  EXPECT_EQ(presenter_.shown[0].caption, kAppTitle);
-  EXPECT_EQ(presenter_.shown[0].icon, MessageIcon::Error);
+  EXPECT_TRUE(presenter_.shown.empty());  // saying so is the wizard's and the command line's business
 }
 
 TEST_F(PartitionTableWalkTest, NoSignatureCheckAndOnlyTheLastExtendedEntryIsFollowed) {

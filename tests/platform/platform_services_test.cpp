@@ -30,8 +30,8 @@ TEST(DiskListTest, CommandLineThenEnvironmentThenWholeDiskDevices) {
 
 TEST(DiskListTest, ScanKeepsWholeDisksInKernelOrder) {
   testing::TempDir sys;
-  for (const char* name : {"sdb", "loop0", "sda", "sdaa", "nvme0n1", "nvme0n1p1", "dm-0", "md0", "sr0", "ram0",
-                           "zram0", "mmcblk0", "mmcblk0p1", "vda", "hda", "xvda", "sda1"})
+  for (const char* name : {"sdb", "loop0", "sda", "sdaa", "nvme0n1", "nvme0n1p1", "dm-0", "md0", "sr0", "ram0", "zram0",
+                           "mmcblk0", "mmcblk0p1", "vda", "hda", "xvda", "sda1"})
     std::filesystem::create_directories(sys.File(name));
   EXPECT_EQ(ScanWholeDiskDevices(sys.path(), "/dev"),
             (std::vector<std::string>{"/dev/hda", "/dev/mmcblk0", "/dev/nvme0n1", "/dev/sda", "/dev/sdb", "/dev/sdaa",
@@ -51,11 +51,16 @@ TEST(FaultSpecTest, ParsesRangesPerDisk) {
     EXPECT_FALSE(ParseFaultSpec(bad, &error)) << bad;
   }
   ::setenv(kFaultSpecVariable, "100-107,2000;1:5", 1);
-  EXPECT_TRUE(RunHasInjectedFault(0, 90, 11));
-  EXPECT_FALSE(RunHasInjectedFault(0, 90, 10));
-  EXPECT_TRUE(RunHasInjectedFault(0, 2000, 1));
-  EXPECT_FALSE(RunHasInjectedFault(1, 100, 8));
-  EXPECT_TRUE(RunHasInjectedFault(1, 5, 1));
+  const std::vector<FaultRange> faults = FaultsFromEnvironment();
+  ASSERT_EQ(faults.size(), 3u);
+  EXPECT_EQ(faults[0].disk, 0u);
+  EXPECT_EQ(faults[0].first, 100u);
+  EXPECT_EQ(faults[0].last, 107u);
+  EXPECT_EQ(faults[1].first, 2000u);
+  EXPECT_EQ(faults[2].disk, 1u);
+  EXPECT_EQ(faults[2].first, 5u);
+  ::setenv(kFaultSpecVariable, "1-", 1);
+  EXPECT_TRUE(FaultsFromEnvironment().empty());
 }
 
 TEST(DiskGeometryTest, ImageFilesUse255HeadsOf63Sectors) {
@@ -72,20 +77,6 @@ TEST(DiskGeometryTest, ImageFilesUse255HeadsOf63Sectors) {
   auto identity = QueryDiskIdentity(env.File("disk.img"));
   EXPECT_EQ(identity.model, "Disk image disk.img");
   EXPECT_EQ(identity.mediaType, "Disk image file");
-}
-
-TEST(DiskDeviceTest, ReadsAndCountsSectorsOfListedDisks) {
-  testing::TestEnvironment env;
-  testing::CreateSparseImage(env.File("disk.img"), 10 * 512 + 100);
-  testing::WriteBytesAt(env.File("disk.img"), 9 * 512, {0xAB});
-  env.UseDisks({env.File("disk.img")});
-  EXPECT_EQ(DiskSectorCount(0), 10u);
-  EXPECT_EQ(DiskSectorCount(1), std::nullopt);
-  std::vector<uint8_t> buffer(1024);
-  EXPECT_EQ(ReadDiskRun(0, 9, 1, buffer.data()), DiskReadStatus::Ok);
-  EXPECT_EQ(buffer[0], 0xAB);
-  EXPECT_EQ(ReadDiskRun(0, 10, 2, buffer.data()), DiskReadStatus::Failed);
-  EXPECT_EQ(ReadDiskRun(1, 0, 1, buffer.data()), DiskReadStatus::CannotOpen);
 }
 
 TEST(FoldersTest, DriveCAndTemporaryFolderAndInstallFolder) {

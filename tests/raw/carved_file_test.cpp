@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "disk/sector_reader.h"
+#include "fixtures/test_disks.h"
 #include "raw/raw_scan.h"
 #include "raw_test_support.h"
 
@@ -48,17 +49,17 @@ class CarvedFileTest : public ::testing::Test {
   std::string out = env.File("out");
   void SetUp() override {
     std::filesystem::create_directory(out);
-    StoreBadSectorAnswer(BadSectorAnswer::Retry);  // the answer is process-wide
+    sm::testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);  // every test disk's answer
   }
 };
 
 TEST_F(CarvedFileTest, RefineOleTypeReadsTheDocumentsStartAndRefusesNonsense) {
   disk.Put(400, Bytes("Microsoft Excel 5.0"), 2080 - 1024);  // byte 2080 of a document starting at 398
-  EXPECT_EQ(RefineOleType(0, 0, 398, 450), 1);
-  EXPECT_EQ(RefineOleType(0, 0, 399, 450), 0);
-  EXPECT_FALSE(RefineOleType(0, 0, 451, 450));
-  EXPECT_FALSE(RefineOleType(0, 7, 398, 450));
-  EXPECT_EQ(RefineOleType(0, 6, 398, 450), 1);
+  EXPECT_EQ(RefineOleType(&sm::testing::TestReader(0), 0, 398, 450), 1);
+  EXPECT_EQ(RefineOleType(&sm::testing::TestReader(0), 0, 399, 450), 0);
+  EXPECT_FALSE(RefineOleType(&sm::testing::TestReader(0), 0, 451, 450));
+  EXPECT_FALSE(RefineOleType(&sm::testing::TestReader(0), 7, 398, 450));
+  EXPECT_EQ(RefineOleType(&sm::testing::TestReader(0), 6, 398, 450), 1);
 }
 
 TEST_F(CarvedFileTest, FileHoldsLengthPlusRemainderSectors) {
@@ -70,7 +71,7 @@ TEST_F(CarvedFileTest, FileHoldsLengthPlusRemainderSectors) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     const std::string path = out + "/doc" + std::to_string(c.length);
-    auto file = WriteDocumentSectors(0, start, start + c.length, true, path, nullptr);
+    auto file = WriteDocumentSectors(&sm::testing::TestReader(0), start, start + c.length, true, path, nullptr);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->complete);
     const auto bytes = ReadFileBytes(path);
@@ -82,6 +83,7 @@ TEST_F(CarvedFileTest, FileHoldsLengthPlusRemainderSectors) {
 
 TEST_F(CarvedFileTest, WordDocumentsAreCutAtFiveMegabytesZipArchivesAreNot) {
   RawScanSettings settings;
+  settings.reader = &sm::testing::TestReader(0);
   settings.destination = out;
   settings.selected = {true, true, true, true};
   CarvedFileWriter writer(settings, nullptr, nullptr);
@@ -96,6 +98,7 @@ TEST_F(CarvedFileTest, WordDocumentsAreCutAtFiveMegabytesZipArchivesAreNot) {
 
 TEST_F(CarvedFileTest, UnselectedTypesAndUncreatableFilesAreNotCounted) {
   RawScanSettings settings;
+  settings.reader = &sm::testing::TestReader(0);
   settings.destination = out;
   settings.selected = {false, true, false, false};
   RecordingObserver observer;
@@ -111,20 +114,19 @@ TEST_F(CarvedFileTest, UnselectedTypesAndUncreatableFilesAreNotCounted) {
 
 TEST_F(CarvedFileTest, UnreadableSectorsAreWrittenAsZeros) {
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "1005-1006", 1);
-  // Retry re-reads the failed 20-sector chunk sector by sector; Skip leaves the whole chunk unread. Either way
-  // what could not be read is zeros, never the bytes of the chunk before.
+  // Retry reads the two bad sectors once more, Skip gives them up: either way only they are lost, as zeros,
+  // never the bytes of the chunk before, and the good sectors of their chunk are kept.
   for (BadSectorAnswer answer : {BadSectorAnswer::RetryAll, BadSectorAnswer::SkipAll}) {
-    StoreBadSectorAnswer(answer);
-    const bool retried = answer == BadSectorAnswer::RetryAll;
-    auto file = WriteDocumentSectors(0, 980, 1030, true, out + "/f", nullptr);
+    sm::testing::StoreBadSectorAnswer(answer);
+    auto file = WriteDocumentSectors(&sm::testing::TestReader(0), 980, 1030, true, out + "/f", nullptr);
     ASSERT_TRUE(file);
     const auto bytes = ReadFileBytes(out + "/f");
     ASSERT_EQ(bytes.size(), 60u * kSectorBytes);
     EXPECT_EQ(SectorNumberAt(bytes, 19), 999u);
-    EXPECT_EQ(SectorNumberAt(bytes, 24), retried ? 1004u : 0u);
+    EXPECT_EQ(SectorNumberAt(bytes, 24), 1004u);
     EXPECT_EQ(SectorNumberAt(bytes, 25), 0u);
     EXPECT_EQ(SectorNumberAt(bytes, 26), 0u);
-    EXPECT_EQ(SectorNumberAt(bytes, 27), retried ? 1007u : 0u);
+    EXPECT_EQ(SectorNumberAt(bytes, 27), 1007u);
     EXPECT_EQ(SectorNumberAt(bytes, 40), 1020u);
   }
 }
@@ -133,7 +135,7 @@ TEST_F(CarvedFileTest, SymbolicLinkOfTheSameNameIsReplacedNotFollowed) {
   const std::string outside = env.File("outside.txt");
   sm::testing::WriteTreeFile(env.root(), "outside.txt", "keep me");
   ASSERT_EQ(::symlink(outside.c_str(), (out + "/DOC1.DOC").c_str()), 0);
-  ASSERT_TRUE(WriteDocumentSectors(0, 100, 110, true, out + "/DOC1.DOC", nullptr));
+  ASSERT_TRUE(WriteDocumentSectors(&sm::testing::TestReader(0), 100, 110, true, out + "/DOC1.DOC", nullptr));
   struct stat st {};
   ASSERT_EQ(::lstat((out + "/DOC1.DOC").c_str(), &st), 0);
   EXPECT_TRUE(S_ISREG(st.st_mode));
@@ -142,7 +144,7 @@ TEST_F(CarvedFileTest, SymbolicLinkOfTheSameNameIsReplacedNotFollowed) {
 
 TEST_F(CarvedFileTest, StopBetweenChunksLeavesAPartialFile) {
   std::atomic<bool> stop{true};
-  auto file = WriteDocumentSectors(0, 100, 200, false, out + "/z", &stop);
+  auto file = WriteDocumentSectors(&sm::testing::TestReader(0), 100, 200, false, out + "/z", &stop);
   ASSERT_TRUE(file);
   EXPECT_FALSE(file->complete);
   EXPECT_EQ(std::filesystem::file_size(out + "/z"), 20u * kSectorBytes);

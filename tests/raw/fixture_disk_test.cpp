@@ -6,6 +6,7 @@
 #include <iostream>
 #include <map>
 
+#include "fixtures/test_disks.h"
 #include "platform/registry_store.h"
 #include "raw/raw_scan.h"
 #include "raw_fixture_disk.h"
@@ -40,6 +41,7 @@ class FixtureDiskTest : public ::testing::Test {
     env.UseDisks({image});
     RegistryStore().WriteValue("SV Windows\\Size", "Disk0", std::to_string(sizeBytes));
     RawScanSettings settings;
+    settings.reader = &sm::testing::TestReader(0);
     settings.endSector = sizeBytes / 512;
     settings.destination = out;
     settings.selected = {true, true, true, true};

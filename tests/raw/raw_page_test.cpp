@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "disk/sector_reader.h"
+#include "fixtures/test_disks.h"
 #include "raw_test_support.h"
 
 namespace sm::raw {
@@ -58,22 +59,22 @@ class RawPageTest : public ::testing::Test {
   RecordingPresenter presenter;
   FixedHost host;
   Gate gate;  // declared before the page: the page's thread may still be waiting in it
-  RawRecoveryPage page{0, &host};
+  RawRecoveryPage page{0, &sm::testing::TestReader(0), &host};
   void SetUp() override {
     host.destination = env.File("out");
     disk.Put(100, kOle2);
     disk.Put(130, kWordMarker);
-    StoreBadSectorAnswer(BadSectorAnswer::Retry);
+    sm::testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);
   }
   void TearDown() override {
     gate.Open();
     page.WaitForScan();
-    SetBadSectorPrompt(nullptr);
+    sm::testing::SetTestBadSectorPrompt(nullptr);
   }
   // Starts a scan whose first read fails and waits in the bad-sector question.
   void StartHeldAtFirstRead() {
     ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "0", 1);
-    SetBadSectorPrompt(&gate);
+    sm::testing::SetTestBadSectorPrompt(&gate);
     page.PressStartStop();
     gate.WaitUntilReached();
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "disk/sector_reader.h"
+#include "fixtures/test_disks.h"
 #include "raw_test_support.h"
 
 namespace sm::raw {
@@ -20,7 +21,7 @@ class RawScanTest : public ::testing::Test {
   std::string out = env.File("out");
   void SetUp() override {
     std::filesystem::create_directory(out);
-    StoreBadSectorAnswer(BadSectorAnswer::Retry);  // the answer is process-wide
+    sm::testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);  // every test disk's answer
   }
   RawScanSettings Settings(uint64_t start, uint64_t end, std::array<bool, 4> selected) {
     RawScanSettings s;
@@ -28,6 +29,7 @@ class RawScanTest : public ::testing::Test {
     s.endSector = end;
     s.destination = out;
     s.selected = selected;
+    s.reader = &sm::testing::TestReader(0);
     return s;
   }
   std::vector<std::string> Written() {
@@ -136,10 +138,10 @@ TEST_F(RawScanTest, FailingWindowIsReadAgainInTwentySectorRequests) {
   // One bad sector in the first window and a second window that cannot be read at all.
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "205,800-1599", 1);
   CountingPrompt prompt;
-  SetBadSectorPrompt(&prompt);
+  sm::testing::SetTestBadSectorPrompt(&prompt);
   RecordingObserver observer;
   auto result = RunRawScan(Settings(0, 2400, {true, true, true, true}), &observer, nullptr);
-  SetBadSectorPrompt(nullptr);
+  sm::testing::SetTestBadSectorPrompt(nullptr);
   // One question per failing 20-sector request: 1 in the first window, 40 in the second, none for the large
   // reads; and 1 more while writing DOC1.DOC, which runs up to the next header (100..299) and so holds sector 205.
   EXPECT_EQ(prompt.asked, 42);

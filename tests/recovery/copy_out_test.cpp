@@ -1,4 +1,6 @@
 // Tests of the copy-out engine on a real ext2 image: sources, filters, questions, Stop and Skip, bad blocks.
+#include "recovery/copy_out.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,7 +10,6 @@
 
 #include "ext2/file_list.h"
 #include "fixtures/recording_presenter.h"
-#include "recovery/copy_out.h"
 #include "recovery_fixtures.h"
 
 namespace sm::recovery {
@@ -157,7 +158,8 @@ TEST_F(CopyOutTest, ReplaceAnswersLastForTheRunAndTheNextRunAsksAgain) {
   Run();
   ASSERT_TRUE(prompter_.asked.empty());
   // Three existing files: Yes replaces the first, No to All keeps the other two without asking.
-  for (const char* name : {"REPORT.DOC", "notes.txt", "Makefile"}) sm::testing::WriteTreeFile(dest_, std::string("docs/") + name, "old");
+  for (const char* name : {"REPORT.DOC", "notes.txt", "Makefile"})
+    sm::testing::WriteTreeFile(dest_, std::string("docs/") + name, "old");
   prompter_.replaceAnswers = {ReplacePolicy::ReplaceYes, ReplacePolicy::ReplaceNoToAll};
   Run();
   EXPECT_EQ(prompter_.asked.size(), 2u);
@@ -237,7 +239,7 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
   EXPECT_EQ(job_.filesWritten + 1, observer_.files.size());
 }
 
-TEST_F(CopyOutTest, AFailingRunIsReadAgainBlockByBlockAndOnlyTheBadBlockAsks) {
+TEST_F(CopyOutTest, AFailingRunAsksOnceAndLosesOnlyTheBadSector) {
   // The bad sector lies inside big.bin's 101st block, in the middle of a long run of consecutive blocks.
   const std::string bmap = sm::testing::RunDebugfs(fs_, {"bmap /deep/big.bin 100"}, false);
   std::istringstream lines(bmap);
@@ -254,9 +256,9 @@ TEST_F(CopyOutTest, AFailingRunIsReadAgainBlockByBlockAndOnlyTheBadBlockAsks) {
   EXPECT_EQ(badSectors.asked, 1);
   EXPECT_EQ(job_.filesWithUnreadableBlocks, 1u);
   std::string expected = FileContent(src_ + "/deep/big.bin");
-  std::fill(expected.begin() + 100 * 4096, expected.begin() + 101 * 4096, '\0');
+  std::fill(expected.begin() + 100 * 4096 + 3 * 512, expected.begin() + 100 * 4096 + 4 * 512, '\0');
   EXPECT_EQ(FirstDifference(FileContent(dest_ + "/deep/big.bin"), expected), "same")
-      << "the skipped block reads as zeros, the rest intact";
+      << "the skipped sector reads as zeros, the rest of its block and the file intact";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ext2/ext2_fixtures.h"
 #include "ext2/lost_search.h"
+#include "fixtures/test_disks.h"
 #include "platform/product.h"
 #include "report_fixtures.h"
 
@@ -107,7 +108,7 @@ TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
   for (bool lostSearch : {false, true}) {
     SCOPED_TRACE(lostSearch ? "after the lost-data search" : "after the quick analysis");
     if (lostSearch) {
-      std::atomic<bool> stop{false};
+      StopToken stop;
       ext2::RunLostDataSearch(analysed, stop, observer);
       bool deletedFileSeen = false;
       for (const auto& f : analysed.entries.FileList()) {
@@ -133,6 +134,7 @@ TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
 
     FakeStateWizard loader;
     loader.mode = RecoveryMode::Quick;
+    loader.reader = &sm::testing::TestReader(0);
     PartitionList loadedPartitions;
     ext2::Ext2Workspace loaded;
     ASSERT_EQ(LoadRecoveryStateFile(path, loader, loadedPartitions, loaded), LoadOutcome::PartitionsRestored);
@@ -155,7 +157,7 @@ TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
     EXPECT_EQ(loaded.volume.inodeSize, 256u);
     EXPECT_EQ(loaded.volume.revLevel, analysed.volume.revLevel);
     EXPECT_EQ(loaded.volume.inodeTables, analysed.volume.inodeTables);
-    EXPECT_EQ(loaded.volume.diskNumber, 3u);
+    EXPECT_EQ(loaded.volume.reader, loader.reader);
     ExpectSameEntries(analysed.entries, loaded.entries);
     ExpectSameRows(analysed.fileList, loaded.fileList);
     EXPECT_EQ(TreeDump(loaded.folderTree), TreeDump(analysed.folderTree));
@@ -274,8 +276,8 @@ TEST_F(RecoveryStateTest, LoadFollowsTheWizardStepAndReportsLikeAnAnalysis) {
                                       "ChangeStep 1", "ExpandPartitionTree", "ShowPage 3"}));
   w.events.clear();
   EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::EntriesRestored);
-  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RecreateFolderTree", "ShowPage 5",
-                                                "EnableFolderTree", "ShowPage 6", "ChangeStep 1", "FileListFilled"}));
+  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RecreateFolderTree", "WalkEnded",
+                                                "EnableFolderTree", "FolderTreeShown", "FileListFilled"}));
   // The tree shows the saved folders under the root, the list the root's own entries, nothing checked.
   EXPECT_EQ(TreeDump(workspace.folderTree), "Root\n home\n");
   EXPECT_EQ(workspace.folderTree.GetCheckState(workspace.folderTree.topItem()), ext2::CheckState::Unchecked);

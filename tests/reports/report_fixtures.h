@@ -54,6 +54,12 @@ class FakeStateWizard : public StateWizard {
     step += delta;
     events.push_back("ChangeStep " + std::to_string(delta));
   }
+  void OnWalkEnded() override { events.push_back("WalkEnded"); }
+  void OnFolderTreeShown() override {
+    step += 1;
+    events.push_back("FolderTreeShown");
+  }
+  SectorReader* DiskReader() override { return reader; }
   void EnableFolderTree() override { events.push_back("EnableFolderTree"); }
   void FileListFilled() override { events.push_back("FileListFilled"); }
   MessageResult ShowMessage(const MessageRequest& request) override {
@@ -65,6 +71,7 @@ class FakeStateWizard : public StateWizard {
   int step = 0;
   RecoveryMode mode = RecoveryMode::Quick;
   uint16_t diskNumber = 0;
+  SectorReader* reader = nullptr;
   std::string diskModel = "Disk image disk.img";
   uint32_t partitionSectors = 0;
   uint32_t partitionStart = 0;

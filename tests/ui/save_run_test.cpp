@@ -1,12 +1,12 @@
 // GUI tests of save runs through the real window: File Saving, Calculating, Saving, Replace, Error Writing
 // Destination, a list save under the Settings dialog's scope, and a file viewed through the desktop.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QComboBox>
 #include <QListWidget>
 #include <QMenu>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "disk/sector_reader.h"
 #include "ui_test_support.h"
@@ -263,21 +263,21 @@ TEST_F(SaveRunTest, DoubleClickOnAFileRowOpensATemporaryCopy) {
 }
 
 TEST_F(SaveRunTest, BadSectorsDuringASaveAskOnceWithSkipAll) {
-  StoreBadSectorAnswer(BadSectorAnswer::Retry);
+  DiskContext& disk = window_.wizard().Disk();
+  disk.policy().Store(BadSectorAnswer::Retry);
   // The data of big.bin lies past the inode table; every block read there fails.
-  ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "3400-9000", 1);
+  disk.SetInjectedFaults({{0, 3400, 9000}});
   CheckFolder("Root");
   script_.Expect("dialog154", TypeFolderAndOk(env_.File("out")));
   script_.Expect("dialog181", ClickButton(1140));
   Command(kCmdSave);
-  ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
+  disk.SetInjectedFaults({});
   ASSERT_TRUE(script_.Done());
   const recovery::CopyOutJob* job = window_.saveRuns().lastJob();
   EXPECT_TRUE(job->copyFinished.load());
   EXPECT_GE(job->filesWithUnreadableBlocks, 1u);
   EXPECT_EQ(std::count(script_.seen.begin(), script_.seen.end(), "dialog181"), 1);
-  EXPECT_EQ(CurrentBadSectorAnswer(), BadSectorAnswer::SkipAll);
-  StoreBadSectorAnswer(BadSectorAnswer::Retry);
+  EXPECT_EQ(disk.policy().Current(), BadSectorAnswer::SkipAll);
 }
 
 }  // namespace

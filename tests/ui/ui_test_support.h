@@ -1,6 +1,8 @@
 // ui_test_support.h --- driving the real window and its modal dialogs from GUI tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -10,9 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -23,7 +22,6 @@
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
-#include "disk/stop_flag.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
 #include "ui/gui_thread.h"
@@ -33,8 +31,8 @@
 namespace sm::ui::testing {
 
 // Modal dialogs block the test's own call, so they are answered from a timer: each step waits for a visible
-// top-level widget of its object name ("dialog154") or class ("QMenu") and then acts on it. Message boxes are answered on the side
-// (Yes, else OK, unless `messageAnswers` names the button for a text) and their texts recorded.
+// top-level widget of its object name ("dialog154") or class ("QMenu") and then acts on it. Message boxes are answered
+// on the side (Yes, else OK, unless `messageAnswers` names the button for a text) and their texts recorded.
 class ModalScript : public QObject {
  public:
   using Action = std::function<void(QWidget*)>;
@@ -47,9 +45,9 @@ class ModalScript : public QObject {
   bool Done() const { return steps_.empty(); }
   size_t Pending() const { return steps_.size(); }
 
-  std::vector<std::string> messages;               // texts of the message boxes, in order
+  std::vector<std::string> messages;                  // texts of the message boxes, in order
   std::map<std::string, std::string> messageAnswers;  // text -> "Yes" / "No" / "OK"
-  std::vector<std::string> seen;                   // object names of the dialogs acted on, in order
+  std::vector<std::string> seen;                      // object names of the dialogs acted on, in order
 
  private:
   struct Step {
@@ -68,7 +66,7 @@ class ModalScript : public QObject {
       QAbstractButton* button = nullptr;
       auto wanted = messageAnswers.find(text);
       if (wanted != messageAnswers.end())
-        button = box->button(wanted->second == "No" ? QMessageBox::No
+        button = box->button(wanted->second == "No"    ? QMessageBox::No
                              : wanted->second == "Yes" ? QMessageBox::Yes
                                                        : QMessageBox::Ok);
       if (!button) button = box->button(QMessageBox::Yes);
@@ -170,8 +168,8 @@ inline void ChooseDiskAndMode(MainWizardDialog& window, int modeRadio) {
   ASSERT_NE(disk0, nullptr);
   ClickTreeItem(window.TreeWidget(), disk0);
   QWidget* radio = window.ControlWidget(modeRadio);
-  QMouseEvent move(QEvent::MouseMove, QPointF(12, 10), radio->mapToGlobal(QPointF(12, 10)), Qt::NoButton,
-                   Qt::NoButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(12, 10), radio->mapToGlobal(QPointF(12, 10)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(radio, &move);
   Click(&window, wizard::kNextButton);
 }
@@ -199,9 +197,8 @@ inline std::string MakeDiskFromTree(const sm::testing::TestEnvironment& env, con
 }
 
 // The private environment of a GUI test: store, drive C, temporary folder, the install folder registered. The
-// process-wide stop and shutdown flags that an earlier test's window left set are cleared.
+// shutdown flag that an earlier test's window left set is cleared.
 inline void PrepareProgramEnvironment(const sm::testing::TestEnvironment& env) {
-  stopRequested = false;
   guiShuttingDown = false;
   ::setenv("TZ", "UTC", 1);
   ::setenv("SALVAGEMEISTER_PLATFORM", "nt6", 1);

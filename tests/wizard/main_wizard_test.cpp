@@ -120,7 +120,8 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   EXPECT_TRUE(window.IsShown(kBackButton));
   EXPECT_FALSE(window.IsEnabled(kNextButton));
   // The device-query route stores no model, so the model line stays empty.
-  EXPECT_EQ(host_.log, "\r\n\r\nSelected Disk : 0\r\nModel Number : \r\nSelected Mode : QUICK\r\nTotal Partitions Found : 1");
+  EXPECT_EQ(host_.log,
+            "\r\n\r\nSelected Disk : 0\r\nModel Number : \r\nSelected Mode : QUICK\r\nTotal Partitions Found : 1");
 
   // Clicking the top item changes nothing; clicking the partition fills the two rows and enables Next.
   wizard_.OnTreeClick(*partitions, partitions->topItem(), kHitOnLabel);
@@ -291,7 +292,8 @@ TEST_F(MainWizardTest, ReportCommandsNeedTheirStepAndTheirFiles) {
   std::ofstream(env_.File("ActivityLog.txt")) << "\r\nSalvagemeister For Linux";
   wizard_.OnCommand(kCmdViewReport);
   wizard_.OnCommand(kCmdDirectoryListView);
-  ASSERT_EQ(host_.opened.size(), 2u) << ::testing::PrintToString(host_.opened) << ::testing::PrintToString(presenter_.Texts());
+  ASSERT_EQ(host_.opened.size(), 2u) << ::testing::PrintToString(host_.opened)
+                                     << ::testing::PrintToString(presenter_.Texts());
   EXPECT_EQ(host_.opened[0], env_.File("ActivityLog.txt"));
   EXPECT_EQ(host_.opened[1], env_.File("C") + "/TreeStructView.txt");
   std::ifstream list(host_.opened[1]);
@@ -308,7 +310,7 @@ TEST_F(MainWizardTest, AdvancedModeFindsThePartitionOfADiskWithoutTables) {
   EXPECT_TRUE(partitions->shown);
   EXPECT_TRUE(partitions->enabled);
   EXPECT_EQ(ChildTexts(*partitions, partitions->topItem()), std::vector<std::string>{"Linux Partition 0"});
-  EXPECT_EQ(partitionList.records[0].startSector, 2048u);
+  EXPECT_EQ(wizard_.Disk().partitions().records[0].startSector, 2048u);
   EXPECT_EQ(wizard_.window().bannerFile, "help5.bmp");
   EXPECT_NE(host_.log.find("Selected Mode : Advance"), std::string::npos);
 }

@@ -1,0 +1,146 @@
+// sector_source.cpp --- the file, memory, library and fault-injecting sources.
+#include "disk/sector_source.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "disk/read_disk32.h"
+
+namespace sm {
+
+struct FileSectorSource::Descriptor {
+  int fd = -1;
+  uint64_t sizeBytes = 0;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+namespace {
+
+uint64_t SizeOfDescriptor(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  if (S_ISBLK(st.st_mode)) {
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
+    return 0;
+  }
+  return static_cast<uint64_t>(st.st_size);
+}
+
+// Reads as much of [offset, offset + length) as the descriptor gives; the bytes read.
+size_t PreadSome(int fd, uint8_t* buffer, size_t length, uint64_t offset) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t n = ::pread(fd, buffer + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+}  // namespace
+
+FileSectorSource::FileSectorSource(std::string path) : path_(std::move(path)) {}
+FileSectorSource::~FileSectorSource() = default;
+
+std::shared_ptr<FileSectorSource::Descriptor> FileSectorSource::Open(bool again) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (descriptor_ && !again) return descriptor_;
+  descriptor_.reset();
+  if (path_.empty()) return nullptr;
+  // Read-only, always: this program never writes to a disk it reads.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto opened = std::make_shared<Descriptor>();
+  opened->fd = fd;
+  opened->sizeBytes = SizeOfDescriptor(fd);
+  descriptor_ = opened;
+  return opened;
+}
+
+std::optional<uint32_t> FileSectorSource::Read(uint64_t first, uint32_t count, uint8_t* buffer) {
+  auto descriptor = Open(false);
+  if (!descriptor) return std::nullopt;
+  if (count == 0) return 0;
+  const size_t length = size_t{count} * kSectorSize;
+  const uint64_t offset = first * kSectorSize;
+  size_t done = PreadSome(descriptor->fd, buffer, length, offset);
+  if (done < length && (errno == EBADF || errno == EIO || errno == ENODEV)) {
+    // A descriptor can go stale (a device that was detached and came back); one fresh open is worth a try.
+    if (auto fresh = Open(true)) done = std::max(done, PreadSome(fresh->fd, buffer, length, offset));
+  }
+  return static_cast<uint32_t>(done / kSectorSize);
+}
+
+std::optional<uint64_t> FileSectorSource::SectorCount() {
+  auto descriptor = Open(false);
+  if (!descriptor) return std::nullopt;
+  return descriptor->sizeBytes / kSectorSize;
+}
+
+std::optional<uint32_t> MemorySectorSource::Read(uint64_t first, uint32_t count, uint8_t* buffer) {
+  ++requests_;
+  const uint64_t total = bytes_.size() / kSectorSize;
+  if (first >= total) return 0;
+  const uint32_t inside = static_cast<uint32_t>(std::min<uint64_t>(count, total - first));
+  std::memcpy(buffer, bytes_.data() + first * kSectorSize, size_t{inside} * kSectorSize);
+  return inside;
+}
+
+Disk32SectorSource::Disk32SectorSource(size_t diskNumber, std::string devicePath, std::shared_ptr<SharedObject> library,
+                                       void* readExport)
+    : drive_(0x80 + static_cast<uint32_t>(diskNumber)),
+      sizeSource_(std::move(devicePath)),
+      library_(std::move(library)),
+      read_(readExport) {}
+
+std::optional<uint32_t> Disk32SectorSource::Read(uint64_t first, uint32_t count, uint8_t* buffer) {
+  if (!read_) return std::nullopt;
+  auto read = reinterpret_cast<ReadDisk32Function>(read_);
+  // This route addresses only the first 2^32 sectors: the high half of the sector number is not passed on.
+  const uint32_t start = static_cast<uint32_t>(first);
+  if (read(drive_, 0, 0, 1, count, buffer, start, 1) != 0) return count;
+  // The library tells nothing about how far a failed request got.
+  return 0;
+}
+
+FaultInjectingSource::FaultInjectingSource(std::unique_ptr<SectorSource> inner, std::vector<FaultRange> faults)
+    : inner_(std::move(inner)) {
+  SetFaults(std::move(faults));
+}
+
+void FaultInjectingSource::SetFaults(std::vector<FaultRange> faults) {
+  std::sort(faults.begin(), faults.end(), [](const FaultRange& a, const FaultRange& b) { return a.first < b.first; });
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_ = std::move(faults);
+}
+
+std::optional<uint32_t> FaultInjectingSource::Read(uint64_t first, uint32_t count, uint8_t* buffer) {
+  auto read = inner_->Read(first, count, buffer);
+  if (!read || count == 0) return read;
+  // The first faulty sector in the run ends what the request delivers.
+  const uint64_t last = first + count - 1;
+  uint64_t firstFault = UINT64_MAX;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const FaultRange& r : faults_) {
+    if (r.first > last) break;
+    if (r.last >= first) {
+      firstFault = std::max(r.first, first);
+      break;
+    }
+  }
+  if (firstFault == UINT64_MAX) return read;
+  return std::min<uint32_t>(*read, static_cast<uint32_t>(firstFault - first));
+}
+
+}  // namespace sm

@@ -1,0 +1,29 @@
+// engine_texts.h --- what the user reads about the engine's outcomes, shared by the wizard and the command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ext2/open_outcome.h"
+
+namespace sm::wizard {
+
+inline constexpr const char* kNoPartitionInTables =
+    "No linux partition found, use search more partitions or use advance mode";
+inline constexpr const char* kNoPartitionBySearchMore = "No linux partition found, use advance mode";
+inline constexpr const char* kNoPartitionOnDisk = "No linux partition found, use raw recovery";
+inline constexpr const char* kAnalysisClosingMessage =
+    "If you don't find all the folder(s) here, you can use \"Search Lost Folder(s)\" from options menu.";
+inline constexpr const char* kDisk32Missing = "disk32.dll not found";
+inline constexpr const char* kDisk32ExportMissing = "Readdisk32 function not found";
+
+// "Partitions Found : n".
+std::string PartitionsFoundText(uint32_t count);
+// Said when a search meets one partition more than the list can hold; the search ends there.
+std::string PartitionListFullText();
+// "Searching Partitions r / T".
+std::string SearchPositionText(uint64_t sector, uint64_t total);
+// "No valid superblock found" or "No valid gdb found".
+const char* OpenFailureText(ext2::OpenResult result);
+
+}  // namespace sm::wizard
