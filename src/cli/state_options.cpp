@@ -26,7 +26,8 @@ class CliStateWizard : public reports::StateWizard {
   uint16_t DiskNumber() const override { return disk_; }
   void SetDiskNumber(uint16_t) override {}
   SectorReader* DiskReader() override { return reader_; }
-  void ShowPage(int) override {}
+  void OnRestoringPartitions() override {}
+  void OnPartitionsRestored() override {}
   std::string DiskModel() const override { return context_.diskModel; }
   uint32_t PartitionSectors() const override { return context_.partitionSectors; }
   uint32_t PartitionStart() const override { return context_.partitionStart; }

@@ -8,6 +8,10 @@ inline constexpr const char* kAppTitle = "Salvagemeister For Linux";
 // Title of stop and exit questions, install errors and state-file errors.
 inline constexpr const char* kFixedTitle = "Salvagemeister - Linux";
 
+// The program's version as the About box shows it, and as "Version " followed by it in the log and the wizard.
+inline constexpr const char* kVersionNumber = "11.06.07";
+inline constexpr const char* kVersionText = "Version 11.06.07";
+
 // Registry key and value that hold the install folder.
 inline constexpr const char* kInstallKey = "SalvagemeisterLinux";
 inline constexpr const char* kInstallValue = "FilePath";

@@ -87,7 +87,7 @@ std::string FormatLogTimeStamp(const std::tm& local) {
 std::vector<std::string> StartupHeaderPieces(const std::tm& local) {
   return {"\r\n", "-----------------------Start--------------------------",
           "\r\n", kAppTitle,
-          "\r\n", kLogVersionText,
+          "\r\n", kVersionText,
           "\r\n", FormatLogTimeStamp(local)};
 }
 

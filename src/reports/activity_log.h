@@ -9,7 +9,6 @@
 
 namespace sm::reports {
 
-inline constexpr const char* kLogVersionText = "Version 11.06.07";
 inline constexpr const char* kLogFileName = "ActivityLog.txt";
 // A log larger than this when the next piece comes is started afresh.
 inline constexpr uint64_t kLogSizeLimit = 5 * 1024 * 1024;

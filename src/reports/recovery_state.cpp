@@ -22,7 +22,7 @@ void RestorePartitions(const RecoveryStateData& state, StateWizard& wizard, Part
     record.sectorCount = p.sectorCount;
     record.startSector = p.startSector;
   }
-  wizard.ShowPage(kPageDiskSearch);
+  wizard.OnRestoringPartitions();
   wizard.SetDiskNumber(state.context.diskNumber);
   wizard.RecreatePartitionTree();
   for (uint32_t i = 0; i < partitions.partitionCount; ++i) {
@@ -30,7 +30,7 @@ void RestorePartitions(const RecoveryStateData& state, StateWizard& wizard, Part
   }
   wizard.ChangeStep(+1);
   wizard.ExpandPartitionTree();
-  wizard.ShowPage(kPagePartitionChoice);
+  wizard.OnPartitionsRestored();
 }
 
 void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Workspace& workspace) {

@@ -21,10 +21,6 @@ inline constexpr const char* kRawToolStripRefused =
 inline constexpr const char* kGoToStep2 = "Go to step 2 and then use this option";
 inline constexpr const char* kGoToStep1Or2 = "Go to step 1 OR 2 and then use this option.";
 
-// Page codes of the main window a load on step 0 switches to.
-inline constexpr int kPageDiskSearch = 0;
-inline constexpr int kPagePartitionChoice = 3;
-
 // The name a chosen path is saved under: its file name upper-cased, with ".SAV" appended unless the upper-cased
 // name already ends in "SAV". Only the last path component changes: Linux folder names are case-sensitive, so
 // upper-casing them would name folders that do not exist.

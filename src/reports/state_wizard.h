@@ -47,8 +47,10 @@ class StateWizard : public ext2::AnalysisObserver {
   // Destroys the folder tree and creates a new, hidden one.
   virtual void RecreateFolderTree() = 0;
 
-  // The wizard's page switch, step change and messages.
-  virtual void ShowPage(int page) = 0;
+  // A load on the first step is about to restore the saved partitions, and has restored them.
+  virtual void OnRestoringPartitions() = 0;
+  virtual void OnPartitionsRestored() = 0;
+  // The wizard's step change and messages.
   virtual void ChangeStep(int delta) = 0;
   virtual MessageResult ShowMessage(const MessageRequest& request) = 0;
 };

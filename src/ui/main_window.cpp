@@ -654,7 +654,7 @@ void MainWizardDialog::ShowAbout() {
   icon->setPixmap(widgets::ResourceIcon(128).pixmap(32, 32));
   icon->setAlignment(Qt::AlignCenter);
   layout->addWidget(icon);
-  auto* text = new QLabel(QString("%1 (11.06.07)").arg(kAppTitle), &about);
+  auto* text = new QLabel(QString("%1 (%2)").arg(kAppTitle, kVersionNumber), &about);
   text->setAlignment(Qt::AlignCenter);
   layout->addWidget(text);
   about.resize(320, 120);

@@ -1,4 +1,4 @@
-// main_wizard.cpp --- opening the window, the page switch, Next and Back, clicks, keys and commands.
+// main_wizard.cpp --- opening the window, the page switch, Next and Back, clicks and keys.
 #include "wizard/main_wizard.h"
 
 #include <unistd.h>
@@ -18,26 +18,13 @@
 #include "reports/report_mail.h"
 #include "wizard/control_ids.h"
 #include "wizard/engine_texts.h"
-
+#include "wizard/wizard_messages.h"
 namespace sm::wizard {
 namespace {
 
 constexpr const char* kRawFileTypes[] = {"Microsoft Word File(s) (.DOC)", "Microsoft Excel File(s) (.XLS)",
                                          "Microsoft PowerPoint File(s) (.PPT)", "Compressed File(s) (.Zip)"};
 constexpr int kPartitionRowImage = 10;
-
-// Support details shown by the Support commands.
-constexpr const char* kSupportWebSite = "https://salvagemeister.example/support";
-constexpr const char* kSupportEmail = "support@salvagemeister.example";
-constexpr const char* kSupportTelephone = "+1 555 0100\n+44 20 7946 0100\n+49 30 901820";
-
-MessageResult Inform(const std::string& text, const std::string& title) {
-  return ShowMessage({text, title, MessageIcon::Information, MessageButtons::Ok, true});
-}
-
-MessageResult Fail(const std::string& text, const std::string& title = kAppTitle) {
-  return ShowMessage({text, title, MessageIcon::Error, MessageButtons::Ok, true});
-}
 
 }  // namespace
 
@@ -123,10 +110,10 @@ void MainWizard::RawPageTail(bool showRadios) {
   window_.Enable(kBackButton, !showRadios);
 }
 
-void MainWizard::ShowPage(int code) {
+void MainWizard::ShowPage(Page page) {
   const bool advanced = context_.mode == RecoveryMode::Advanced;
-  switch (code) {
-    case 0:
+  switch (page) {
+    case Page::DiskSearch:
       window_.Hide(kModesGroup);
       ShowStepPicture(4);
       window_.mainList.Clear();
@@ -142,7 +129,7 @@ void MainWizard::ShowPage(int code) {
       }
       context_.diskNumber = DiskNumberOfLabel(context_.diskLabel);
       break;
-    case 1:
+    case Page::DiskAndMode:
       window_.Hide(kSearchMoreButton);
       window_.Hide(kModesGroup);
       ShowStepPicture(1);
@@ -164,7 +151,7 @@ void MainWizard::ShowPage(int code) {
       window_.Hide(kProgress);
       if (partitionTree_) partitionTree_->shown = false;
       break;
-    case 3:
+    case Page::PartitionList:
       window_.Hide(kModesGroup);
       if (advanced) ShowStepPicture(6);
       if (diskTree_) diskTree_->shown = false;
@@ -182,7 +169,7 @@ void MainWizard::ShowPage(int code) {
       window_.mainList.Clear();
       window_.Show(kSearchMoreButton);
       break;
-    case 4:
+    case Page::Analysing:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 7 : 8);
       if (partitionTree_) partitionTree_->enabled = false;
       window_.Disable(kBackButton);
@@ -190,7 +177,7 @@ void MainWizard::ShowPage(int code) {
       window_.Hide(kSearchMoreButton);
       window_.GreyCommand(kCmdLoadLog);
       break;
-    case 5:
+    case Page::FolderTreeLocked:
       window_.Hide(kStopSearchingButton);
       if (partitionTree_) partitionTree_->shown = false;
       if (folderTree_) {
@@ -200,7 +187,7 @@ void MainWizard::ShowPage(int code) {
       SetFileListColumns();
       window_.SetText(kStatusText, "");
       break;
-    case 6:
+    case Page::FolderTree:
       ShowStepPicture(9);
       window_.Hide(kProgress);
       window_.Control(kProgress).position = 0;
@@ -209,7 +196,7 @@ void MainWizard::ShowPage(int code) {
       window_.GreyCommand(kCmdLoadLog);
       window_.SetText(kStatusText, "");
       break;
-    case 7:
+    case Page::BackToPartitions:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 4 : 6);
       window_.mainList.Clear();
       window_.mainList.DeleteFirstColumns(6);
@@ -219,7 +206,7 @@ void MainWizard::ShowPage(int code) {
       for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command);
       window_.GreyCommand(kCmdLoadLog, false);
       break;
-    case 8:
+    case Page::RawRecovery:
       window_.bannerFile = "Step4_1.bmp";
       for (int id :
            {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
@@ -234,7 +221,7 @@ void MainWizard::ShowPage(int code) {
       window_.recoveredList.Clear();
       RawPageTail(false);
       break;
-    case 88:
+    case Page::LeavingRaw:
       ShowStepPicture(1);
       for (int id :
            {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
@@ -246,31 +233,29 @@ void MainWizard::ShowPage(int code) {
       window_.Show(kMainList);
       RawPageTail(true);
       break;
-    case 9:
+    case Page::SearchingMore:
       if (partitionTree_) partitionTree_->enabled = false;
       window_.Disable(kSearchMoreButton);
       window_.Disable(kBackButton);
       window_.Disable(kNextButton);
       window_.Show(kSmallProgress);
       break;
-    case 10:
+    case Page::SearchedMore:
       if (partitionTree_) partitionTree_->enabled = true;
       window_.Enable(kSearchMoreButton);
       window_.Enable(kBackButton);
       window_.Hide(kSmallProgress);
       break;
-    case 18:
+    case Page::LostSearch:
       window_.GreyCommand(kCmdSearchLost);
       workspace_.entries.ResetEntryTree();
       folderTree_ = std::make_unique<WizardTreeView>(context_.step, context_.diskNumber, &workspace_.folderTree);
-      ShowPage(4);
+      ShowPage(Page::Analysing);
       folderTree_->shown = true;
       folderTree_->enabled = false;
       window_.mainList.Clear();
       window_.Show(kProgress);
       window_.Control(kProgress).position = 0;
-      break;
-    default:
       break;
   }
 }
@@ -286,63 +271,6 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
       {kPartitionRowImage, {"Partition Start     :   " + std::to_string(partition.startSector)}, false});
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"}, false});
-}
-
-void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitFlags) {
-  context_.treeHasFocus = true;
-  std::string text = tree.Text(item);
-  if (text.empty()) {
-    tree.selected = tree.topItem();
-    item = kNoTreeItem;
-  }
-  const bool onItem = hitFlags & (kHitNowhere | kHitOnIcon | kHitOnLabel | kHitRightOfLabel);
-  if (context_.step == 0 && &tree == diskTree_.get()) {
-    if (onItem && !text.empty() && text != "My Computer") {
-      context_.diskLabel = text;
-      tree.selected = item;
-      const uint16_t number = DiskNumberOfLabel(text);
-      DetailList details;
-      ShowDiskDetails(number, details);
-      FillDetailsList(details);
-      for (int radio : {kQuickRadio, kAdvancedRadio, kRawRadio}) window_.Enable(radio);
-      if (context_.step == 0) ShowStepPicture(2);
-      context_.diskModel = ReadDiskModel(number);
-    }
-  } else if (context_.step == 1 && &tree == partitionTree_.get()) {
-    if (!text.empty() && text.rfind("Disk", 0) != 0) {
-      const PartitionList& partitions = Disk().partitions();
-      for (uint32_t i = 0; i < partitions.partitionCount; ++i) {
-        const PartitionInfo& partition = partitions.records[i];
-        if (partition.treeNode != item) continue;
-        tree.selected = item;
-        context_.partitionSectors = partition.sectorCount;
-        context_.partitionStart = partition.startSector;
-        SetPartitionRows(partition);
-        window_.Enable(kNextButton);
-        break;
-      }
-    }
-  } else if (context_.step == 2 && &tree == folderTree_.get()) {
-    if (hitFlags & (kHitOnIcon | kHitOnLabel | kHitRightOfLabel)) {
-      window_.mainList.Clear();
-      tree.selected = item == kNoTreeItem ? tree.topItem() : item;
-      OpenFolderItem(tree.selected);
-    }
-  }
-  if ((hitFlags & kHitOnStateIcon) && item != kNoTreeItem) {
-    tree.lastStateClickItem = item;
-    tree.selected = item;
-    if (&tree == folderTree_.get()) ToggleCheck(tree, workspace_.entries, item);
-  }
-}
-
-void MainWizard::OpenFolderItem(TreeItemHandle item) {
-  if (!folderTree_) return;
-  const uint32_t key = FolderKeyOfItem(workspace_.entries, item);
-  const bool top = item == folderTree_->topItem();
-  window_.SetText(kStatusText, top ? std::string() : "\\" + folderTree_->TreeItemPath(item));
-  ext2::FillFileList(workspace_.entries, key, workspace_.fileList);
-  ShowFileListRows();
 }
 
 void MainWizard::ShowFileListRows() {
@@ -392,24 +320,24 @@ void MainWizard::NextFromStep0() {
   window_.Enable(kStartRecoveryButton, context_.mode == RecoveryMode::Raw);
   switch (context_.mode) {
     case RecoveryMode::Quick:
-      ShowPage(0);
+      ShowPage(Page::DiskSearch);
       partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
       if (WalkPartitionTables(Disk(), this) == 0) Fail(kNoPartitionInTables);
       host_.AppendLog("\r\n");
       host_.AppendLog("Total Partitions Found : ");
       host_.AppendLog(std::to_string(Disk().partitions().partitionCount));
-      ShowPage(3);
+      ShowPage(Page::PartitionList);
       context_.step = 1;
       break;
     case RecoveryMode::Advanced:
-      ShowPage(0);
+      ShowPage(Page::DiskSearch);
       partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
       partitionTree_->enabled = false;
       partitionTree_->shown = false;
       StartWholeDiskSearch();
       break;
     case RecoveryMode::Raw:
-      ShowPage(8);
+      ShowPage(Page::RawRecovery);
       context_.step = 1;
       break;
     default:
@@ -421,7 +349,7 @@ void MainWizard::StartAnalysis() {
   window_.Disable(kStartRecoveryButton);
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
-  ShowPage(4);
+  ShowPage(Page::Analysing);
   DiskContext& disk = Disk();
   const uint32_t start = context_.partitionStart, sectors = context_.partitionSectors;
   ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
@@ -446,8 +374,8 @@ void MainWizard::Back() {
   window_.Disable(kStartRecoveryButton);
   if (context_.step == 1) {
     context_.step = 0;
-    ShowPage(1);
-    if (context_.mode == RecoveryMode::Raw) ShowPage(88);
+    ShowPage(Page::DiskAndMode);
+    if (context_.mode == RecoveryMode::Raw) ShowPage(Page::LeavingRaw);
   } else if (context_.step == 2) {
     workspace_.entries.ResetEntryTree();
     context_.step = 1;
@@ -456,7 +384,7 @@ void MainWizard::Back() {
       partitionTree_->shown = true;
       partitionTree_->enabled = true;
     }
-    ShowPage(7);
+    ShowPage(Page::BackToPartitions);
   }
 }
 
@@ -534,247 +462,5 @@ void MainWizard::OpenListRow(int row, bool fromEnter) {
 }
 
 bool MainWizard::ListContextMenuAvailable(bool anyRowSelected) const { return context_.step == 2 && anyRowSelected; }
-
-void MainWizard::StartLostSearch() {
-  Inform("This may take long time depending on the size of the disk", kAppTitle);
-  context_.step -= 1;
-  ShowPage(18);
-  context_.step += 1;
-  ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
-  StopToken& stop = Disk().stop();
-  host_.StartWorker([this, &stop, &reports] { ext2::RunLostDataSearch(workspace_, stop, reports); });
-}
-
-void MainWizard::ViewReport() {
-  const std::string log = reports::LogFilePath();
-  if (log.empty() || ::access(log.c_str(), F_OK) != 0) {
-    Fail("Unable to find log file", kFixedTitle);
-    return;
-  }
-  host_.OpenWithShell(log);
-}
-
-bool MainWizard::DirectoryListAvailable() {
-  if (context_.step == 2 && folderTree_) return true;
-  Fail("Go to step 2 and then use this option");
-  return false;
-}
-
-void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber); }
-
-void MainWizard::RecreateFolderTree() {
-  folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
-  folderTree_->shown = false;
-}
-
-void MainWizard::StopSearching() {
-  MessageResult answer = ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
-  if (answer == MessageResult::Yes) Disk().stop().Request();
-}
-
-void MainWizard::ConfirmExit() {
-  if (context_.exitQuestionOpen) return;
-  context_.exitQuestionOpen = true;
-  MessageResult answer = ShowMessage({kExitQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
-  if (answer != MessageResult::Yes) {
-    context_.exitQuestionOpen = false;
-    return;
-  }
-  workspace_.entries.ResetEntryTree();
-  host_.CloseWindow();
-}
-
-void MainWizard::OnCommand(int id) {
-  if (balloonHelp_.OnCommand(id, window_)) return;  // Show Balloon Help and the language items
-  switch (id) {
-    case kCmdSearchLost:
-      if (!window_.IsCommandGreyed(kCmdSearchLost)) StartLostSearch();
-      break;
-    case kCmdSave:
-      if (!window_.IsCommandGreyed(kCmdSave)) host_.StartSaveRun(false);
-      break;
-    case kCmdTreeSave:
-      if (context_.step > 1) host_.StartSaveRun(false);
-      break;
-    case kCmdSaveSettings:
-      if (!window_.IsCommandGreyed(kCmdSaveSettings)) host_.OpenSaveSettings();
-      break;
-    case kCmdSaveLog:
-      if (!window_.IsCommandGreyed(kCmdSaveLog))
-        reports::SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
-      break;
-    case kCmdLoadLog:
-      if (!window_.IsCommandGreyed(kCmdLoadLog))
-        reports::LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
-      break;
-    case kCmdViewReport:
-      ViewReport();
-      break;
-    case kCmdEmailReport:
-      reports::EmailReport(reports::LogFilePath());
-      break;
-    case kCmdDirectoryListView:
-      if (DirectoryListAvailable() &&
-          reports::WriteDirectoryList(folderTree_->model(), reports::DirectoryListViewPath(), "\r\n"))
-        host_.OpenWithShell(reports::DirectoryListViewPath());
-      break;
-    case kCmdDirectoryListPrint:
-      if (DirectoryListAvailable())
-        reports::PrintDirectoryList(folderTree_->model(), [this] { return host_.AskPrinter(); });
-      break;
-    case kCmdDirectoryListEmail:
-      reports::EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
-      break;
-    case kCmdExit:
-    case kExitButton:
-      ConfirmExit();
-      break;
-    case kCmdUpdate:
-      Inform("Currently This Feature Is Not Available", "Verodederi");
-      break;
-    case kCmdSupportOnline:
-      host_.OpenWithShell(kSupportWebSite);
-      break;
-    case kCmdSupportEmail:
-      Inform(std::string("Send email to ") + kSupportEmail, kAppTitle);
-      break;
-    case kCmdSupportTelephone:
-      Inform(kSupportTelephone, "Telephonic Support");
-      break;
-    case kCmdHelpContents:
-    case kHelpButton:
-      host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm"));
-      break;
-    case kCmdAbout:
-    case kCmdAboutSystemMenu:
-      host_.ShowAbout();
-      break;
-    case kLoadLogButton:
-      reports::LoadLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
-      break;
-    case kSaveLogButton:
-      reports::SaveLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
-      break;
-    case kSaveDataButton:
-      if (context_.step >= 2)
-        host_.StartSaveRun(false);
-      else
-        Fail("Go to step 2 and then use this option");
-      break;
-    case kStopSearchingButton:
-      StopSearching();
-      break;
-    case kSearchMoreButton:
-      if (window_.IsShown(kSearchMoreButton) && window_.IsEnabled(kSearchMoreButton)) StartSearchMore();
-      break;
-    default:
-      break;
-  }
-}
-
-void MainWizard::StartWholeDiskSearch() {
-  PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
-  DiskContext& disk = Disk();
-  runningSearch_ = RunningSearch::Whole;
-  host_.StartWorker([&disk, &reports] { SearchWholeDisk(disk, reports); });
-}
-
-void MainWizard::StartSearchMore() {
-  PartitionSearchObserver& reports = host_.SearchReports(searchObserver_);
-  DiskContext& disk = Disk();
-  runningSearch_ = RunningSearch::More;
-  ShowPage(9);
-  host_.StartWorker([&disk, &reports] { SearchMorePartitions(disk, reports); });
-}
-
-TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
-  return wizard_.AddPartitionNode(label);
-}
-
-void WizardSearchObserver::DeletePartitionNode(TreeItemHandle node) {
-  // The search deletes the node of every partition recorded, so the tree is left with its top item alone.
-  auto& tree = wizard_.partitionTree_;
-  if (!tree || !tree->model().Contains(node) || node == tree->topItem()) return;
-  auto replacement = std::make_unique<WizardTreeView>(0, wizard_.context_.diskNumber);
-  replacement->shown = tree->shown;
-  replacement->enabled = tree->enabled;
-  tree = std::move(replacement);
-}
-
-void WizardSearchObserver::OnPartitionsFound(uint32_t count) {
-  wizard_.window_.SetText(kSecondStatusText, PartitionsFoundText(count));
-}
-void WizardSearchObserver::OnListFull() { wizard_.window_.SetText(kSecondStatusText, PartitionListFullText()); }
-void WizardSearchObserver::OnSearchPosition(uint64_t sector, uint64_t total) {
-  wizard_.window_.SetText(kStatusText, SearchPositionText(sector, total));
-}
-void WizardSearchObserver::OnProgress(int percent) {
-  const bool whole = wizard_.runningSearch_ == MainWizard::RunningSearch::Whole;
-  wizard_.window_.Control(whole ? kProgress : kSmallProgress).position = percent;
-}
-void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
-  const MainWizard::RunningSearch search = wizard_.runningSearch_;
-  wizard_.runningSearch_ = MainWizard::RunningSearch::None;
-  if (search == MainWizard::RunningSearch::More) {
-    if (outcome.found == 0) Fail(kNoPartitionBySearchMore);
-    wizard_.ShowPage(10);
-  } else if (search == MainWizard::RunningSearch::Whole) {
-    if (outcome.found == 0) {
-      Inform(kNoPartitionOnDisk, kAppTitle);
-      wizard_.ShowPage(1);
-    } else {
-      wizard_.ShowPage(3);
-      wizard_.context_.step = 1;
-    }
-  }
-}
-
-// ext2::AnalysisObserver: the analysis and the lost search report here (on the GUI thread).
-void MainWizard::ShowProgressDisplay() {
-  window_.Show(kProgress);
-  window_.Control(kProgress).position = 0;
-}
-void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusText, text); }
-void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
-void MainWizard::ChangeStep(int delta) { context_.step += delta; }
-void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
-  ShowMessage({OpenFailureText(outcome.result), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
-}
-void MainWizard::OnWalkEnded() { ShowPage(5); }
-void MainWizard::OnLostSearchLinked() {
-  ChangeStep(-1);
-  ShowPage(5);
-}
-void MainWizard::OnFolderTreeShown() {
-  ShowPage(6);
-  ChangeStep(+1);
-}
-void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
-void MainWizard::EnableFolderTree() {
-  if (folderTree_) folderTree_->enabled = true;
-}
-void MainWizard::FileListFilled() { ShowFileListRows(); }
-void MainWizard::AppendLog(const std::string& text) { host_.AppendLog(text); }
-
-TreeItemHandle MainWizard::AddPartitionNode(const std::string& label) {
-  if (!partitionTree_) return kNoTreeItem;
-  TreeItemHandle item = partitionTree_->InsertChild(label, partitionTree_->topItem());
-  partitionTree_->model().SetExpanded(partitionTree_->topItem(), true);
-  return item;
-}
-
-void MainWizard::CreateDiskTree() {
-  diskTree_ = std::make_unique<WizardTreeView>(-1, 0);
-  diskTree_->enabled = true;
-}
-
-TreeItemHandle MainWizard::AddDiskNode(const std::string& label) {
-  if (!diskTree_) CreateDiskTree();
-  return diskTree_->InsertChild(label, diskTree_->topItem());
-}
-
-void MainWizard::ExpandDiskTreeRoot() {
-  if (diskTree_) diskTree_->model().SetExpanded(diskTree_->topItem(), true);
-}
 
 }  // namespace sm::wizard

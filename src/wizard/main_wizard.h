@@ -17,6 +17,7 @@
 #include "partition/disk_context.h"
 #include "partition/partition_list.h"
 #include "wizard/balloon_help.h"
+#include "wizard/page.h"
 #include "wizard/recovery_context.h"
 #include "wizard/window_model.h"
 #include "wizard/wizard_host.h"
@@ -43,7 +44,6 @@ class WizardSearchObserver : public PartitionSearchObserver {
   MainWizard& wizard_;
 };
 
-inline constexpr const char* kVersionText = "Version 11.06.07";
 inline constexpr const char* kExitQuestion = "Do you want to exit from Salvagemeister?";
 inline constexpr const char* kStopQuestion = "Do you want to stop this process";
 inline constexpr const char* kNotInstalledMessage = "Salvagemeister is not installed properly";
@@ -112,7 +112,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void StopSearching();
 
   // The page switch; may be asked for by workers (through the GUI thread).
-  void ShowPage(int code);
+  void ShowPage(Page page);
   void ShowStepPicture(int n);
   void OpenFolderItem(TreeItemHandle item);
   // A new partition tree ("Disk " + the disk number) or a new, hidden folder tree, replacing the old one.

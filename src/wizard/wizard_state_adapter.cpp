@@ -34,7 +34,8 @@ void WizardStateAdapter::RecreateFolderTree() { wizard_.RecreateFolderTree(); }
 void WizardStateAdapter::ShowProgressDisplay() { wizard_.ShowProgressDisplay(); }
 void WizardStateAdapter::SetStatus(const std::string& text) { wizard_.SetStatus(text); }
 void WizardStateAdapter::SetProgress(int percent) { wizard_.SetProgress(percent); }
-void WizardStateAdapter::ShowPage(int page) { wizard_.ShowPage(page); }
+void WizardStateAdapter::OnRestoringPartitions() { wizard_.ShowPage(Page::DiskSearch); }
+void WizardStateAdapter::OnPartitionsRestored() { wizard_.ShowPage(Page::PartitionList); }
 void WizardStateAdapter::ChangeStep(int delta) { wizard_.ChangeStep(delta); }
 MessageResult WizardStateAdapter::ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
 SectorReader* WizardStateAdapter::DiskReader() { return &wizard_.Disk().reader(); }

@@ -32,7 +32,8 @@ class WizardStateAdapter : public reports::StateWizard {
   void ShowProgressDisplay() override;
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override;
-  void ShowPage(int page) override;
+  void OnRestoringPartitions() override;
+  void OnPartitionsRestored() override;
   void ChangeStep(int delta) override;
   MessageResult ShowMessage(const MessageRequest& request) override;
   SectorReader* DiskReader() override;

@@ -270,10 +270,10 @@ TEST_F(RecoveryStateTest, LoadFollowsTheWizardStepAndReportsLikeAnAnalysis) {
   PartitionList partitions;
   ext2::Ext2Workspace workspace;
   EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::PartitionsRestored);
-  EXPECT_EQ(w.events,
-            (std::vector<std::string>{"AskOpenStateFile", "ShowPage 0", "SetDiskNumber 1", "RecreatePartitionTree",
-                                      "AddPartitionNode Linux Partition 0", "AddPartitionNode Linux Partition 1",
-                                      "ChangeStep 1", "ExpandPartitionTree", "ShowPage 3"}));
+  EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RestoringPartitions", "SetDiskNumber 1",
+                                                "RecreatePartitionTree", "AddPartitionNode Linux Partition 0",
+                                                "AddPartitionNode Linux Partition 1", "ChangeStep 1",
+                                                "ExpandPartitionTree", "PartitionsRestored"}));
   w.events.clear();
   EXPECT_EQ(LoadRecoveryState(w, partitions, workspace), LoadOutcome::EntriesRestored);
   EXPECT_EQ(w.events, (std::vector<std::string>{"AskOpenStateFile", "RecreateFolderTree", "WalkEnded",

@@ -49,7 +49,8 @@ class FakeStateWizard : public StateWizard {
   }
   void ExpandPartitionTree() override { events.push_back("ExpandPartitionTree"); }
   void RecreateFolderTree() override { events.push_back("RecreateFolderTree"); }
-  void ShowPage(int page) override { events.push_back("ShowPage " + std::to_string(page)); }
+  void OnRestoringPartitions() override { events.push_back("RestoringPartitions"); }
+  void OnPartitionsRestored() override { events.push_back("PartitionsRestored"); }
   void ChangeStep(int delta) override {
     step += delta;
     events.push_back("ChangeStep " + std::to_string(delta));

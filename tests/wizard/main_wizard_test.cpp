@@ -330,7 +330,7 @@ TEST_F(MainWizardTest, SearchMorePartitionsDisablesThePageWhileItRunsAndRefillsT
   EXPECT_TRUE(wizard_.partitionTree()->enabled);
   EXPECT_TRUE(wizard_.partitionTree()->model().Children(wizard_.partitionTree()->topItem()).empty());
   // Page 9 is what the running search shows.
-  wizard_.ShowPage(9);
+  wizard_.ShowPage(Page::SearchingMore);
   EXPECT_FALSE(window.IsEnabled(kSearchMoreButton));
   EXPECT_FALSE(window.IsEnabled(kBackButton));
   EXPECT_TRUE(window.IsShown(kSmallProgress));
