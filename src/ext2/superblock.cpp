@@ -7,20 +7,6 @@
 
 namespace sm::ext2 {
 
-SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector) {
-  SuperblockFields f;
-  f.inodesCount = loadLe32(sector, 0);
-  f.blocksCount = loadLe32(sector, 4);
-  f.logBlockSize = loadLe32(sector, 24);
-  f.blocksPerGroup = loadLe32(sector, 32);
-  f.inodesPerGroup = loadLe32(sector, 40);
-  f.magic = loadLe16(sector, 56);
-  f.revLevel = loadLe32(sector, 76);
-  f.inodeSize = loadLe16(sector, 88);
-  f.blockGroupNumber = loadLe16(sector, 90);
-  return f;
-}
-
 std::string_view SuperblockCheckText(SuperblockCheck check) {
   switch (check) {
     case SuperblockCheck::Accepted:

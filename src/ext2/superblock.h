@@ -5,28 +5,20 @@
 #include <span>
 #include <string_view>
 
+#include "disk/ext_superblock.h"
 #include "ext2/ext2_volume.h"
 #include "ext2/superblock_check.h"
 
 namespace sm::ext2 {
 
-// The superblock fields the engine uses (offsets from the superblock's first byte).
-struct SuperblockFields {
-  /*  0*/ uint32_t inodesCount = 0;
-  /*  4*/ uint32_t blocksCount = 0;
-  /* 24*/ uint32_t logBlockSize = 0;
-  /* 32*/ uint32_t blocksPerGroup = 0;
-  /* 40*/ uint32_t inodesPerGroup = 0;
-  /* 56*/ uint16_t magic = 0;
-  /* 76*/ uint32_t revLevel = 0;
-  /* 88*/ uint16_t inodeSize = 0;  // rev 1 and later only
-  /* 90*/ uint16_t blockGroupNumber = 0;
-};
-
-inline constexpr uint16_t kExt2Magic = 0xEF53;
+// The superblock fields the engine uses: the program's one superblock decoder.
+using SuperblockFields = ExtSuperblock;
+inline constexpr uint16_t kExt2Magic = kExtSuperblockMagic;
 
 // Decodes the fields above from a buffer of at least one sector.
-SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector);
+inline SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> sector) {
+  return DecodeExtSuperblock(sector);
+}
 
 // Checks the superblock in `sector` (read from absolute sector `sectorNumber`); on acceptance loads
 // sectorsPerBlock, blocksCount, inodesCount, blocksPerGroup, inodesPerGroup, groupCount, sectorsPerGroup and

@@ -120,23 +120,6 @@ class WholeDiskScan {
 
 }  // namespace
 
-uint32_t SuperblockSector::SectorsPerBlock() const { return (uint32_t{1024} << (logBlockSize & 31)) / 512; }
-
-uint32_t SuperblockSector::SectorCount() const { return blocksCount * SectorsPerBlock(); }
-
-SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector) {
-  SuperblockSector sb;
-  sb.inodesCount = loadLe32(sector, 0);
-  sb.blocksCount = loadLe32(sector, 4);
-  sb.logBlockSize = loadLe32(sector, 24);
-  sb.blocksPerGroup = loadLe32(sector, 32);
-  sb.inodesPerGroup = loadLe32(sector, 40);
-  sb.hasMagic = HasMagic(sector.data());
-  sb.blockGroupNr = loadLe16(sector, 90);
-  std::copy_n(sector.begin() + 104, sb.uuid.size(), sb.uuid.begin());
-  return sb;
-}
-
 const char* CopyVerdictName(CopyVerdict verdict) {
   switch (verdict) {
     case CopyVerdict::Accepted:
@@ -169,7 +152,7 @@ const char* CopyVerdictName(CopyVerdict verdict) {
 
 CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
                                    std::span<const std::array<uint8_t, 16>> knownIds, PartitionCandidate* candidate) {
-  if (!sb.hasMagic) return CopyVerdict::NoMagic;
+  if (!sb.hasMagic()) return CopyVerdict::NoMagic;
   if (sb.blocksPerGroup == 0 || sb.inodesPerGroup == 0 || sb.blocksCount == 0 || sb.inodesCount == 0)
     return CopyVerdict::ZeroCount;
   if (sb.inodesPerGroup > sb.inodesCount || sb.blocksPerGroup > sb.blocksCount) return CopyVerdict::PerGroupAboveTotal;
@@ -179,7 +162,7 @@ CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
     if (id == sb.uuid) return CopyVerdict::KnownVolume;
   const uint32_t sectorsPerGroup = sb.blocksPerGroup * spb;
   if (sectorsPerGroup == 0) return CopyVerdict::ZeroGroupSize;
-  const uint32_t g = sb.blockGroupNr;
+  const uint32_t g = sb.blockGroupNumber;
   if (g > kMaxGroupNumber) return CopyVerdict::GroupNumberTooHigh;
   if (c < kFirstCandidateSector) return CopyVerdict::SectorBelow65;
   // Where the partition starts if this copy lies at sector g × G + 2 of it (wrapping 32-bit arithmetic).
@@ -222,7 +205,7 @@ SearchOutcome SearchMorePartitions(DiskContext& disk, PartitionSearchObserver& o
     const uint32_t s = kFirstCandidateSector + k * step;
     disk.reader().Read(s, 1, sector.data());  // a sector that cannot be read reads as zeros: no superblock
     const SuperblockSector sb = DecodeSuperblockSector(sector);
-    if (!sb.hasMagic || sb.blockGroupNr != 0) continue;
+    if (!sb.hasMagic() || sb.blockGroupNumber != 0) continue;
     if (list.full()) {
       outcome.listFull = true;
       observer.OnListFull();

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "disk/ext_superblock.h"
 #include "partition/disk_context.h"
 #include "partition/partition_list.h"
 
@@ -49,24 +50,11 @@ class PartitionSearchObserver : public PartitionTreeSink {
   virtual void OnSearchEnded(const SearchOutcome& outcome) { (void)outcome; }
 };
 
-// The superblock fields the searches read, at their offsets in the superblock's first sector.
-struct SuperblockSector {
-  /*  0*/ uint32_t inodesCount = 0;
-  /*  4*/ uint32_t blocksCount = 0;
-  /* 24*/ uint32_t logBlockSize = 0;
-  /* 32*/ uint32_t blocksPerGroup = 0;
-  /* 40*/ uint32_t inodesPerGroup = 0;
-  /* 56*/ bool hasMagic = false;  // 0x53 0xEF
-  /* 90*/ uint16_t blockGroupNr = 0;
-  /*104*/ std::array<uint8_t, 16> uuid{};
-
-  // Block size / 512, with the block size 1024 shifted left by (s_log_block_size AND 31), in 32 bits.
-  uint32_t SectorsPerBlock() const;
-  // s_blocks_count × sectors per block, in 32 bits.
-  uint32_t SectorCount() const;
-};
-
-SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector);
+// The searches read superblocks with the one decoder of the program.
+using SuperblockSector = ExtSuperblock;
+inline SuperblockSector DecodeSuperblockSector(std::span<const uint8_t, 512> sector) {
+  return DecodeExtSuperblock(sector);
+}
 
 // Why the whole-disk search rejects a sector, in the order the tests are made.
 enum class CopyVerdict {
