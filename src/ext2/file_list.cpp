@@ -53,6 +53,9 @@ FileListRow FolderRow(const EntryNode& folder) {
   row.columns[kColumnSize] = std::to_string(folder.size);
   FormatEntryTime(folder.mtime, row.columns[kColumnDate], row.columns[kColumnTime]);
   row.columns[kColumnId] = std::to_string(folder.treeItem);
+  row.size = folder.size;
+  row.inode = folder.inode;
+  row.treeItem = folder.treeItem;
   return row;
 }
 
@@ -63,6 +66,8 @@ FileListRow FileRow(const EntryNode& file) {
   row.columns[kColumnSize] = std::to_string(file.size);
   FormatEntryTime(file.mtime, row.columns[kColumnDate], row.columns[kColumnTime]);
   row.columns[kColumnId] = std::to_string(file.inode);
+  row.size = file.size;
+  row.inode = file.inode;
   return row;
 }
 

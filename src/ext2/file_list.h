@@ -21,6 +21,10 @@ struct FileListRow {
   bool isFolder = false;
   int image = kFileRowImage;
   std::array<std::string, 6> columns;
+  // What the texts show, for the code that acts on a row: never parsed back from the texts.
+  uint64_t size = 0;
+  uint32_t inode = 0;                     // files
+  TreeItemHandle treeItem = kNoTreeItem;  // folders
 };
 
 // The list's rows, as the view shows them.

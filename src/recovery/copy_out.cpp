@@ -32,12 +32,6 @@ std::string WithSlash(std::string path) {
   return path;
 }
 
-template <typename T>
-bool ParseDecimal(const std::string& text, T& value) {
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool Cleared(const ext2::FolderTreeModel& tree, TreeItemHandle item) {
   return tree.GetCheckState(item) == CheckState::Unchecked;
 }
@@ -82,12 +76,9 @@ std::string SafeTreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle i
 
 CopyOutEngine::CopyOutEngine(const ext2::Ext2Workspace& workspace, const SaveOptions& options, CopyOutJob& job,
                              CopyOutObserver& observer, CopyOutPrompter& prompter)
-    : workspace_(workspace),
-      options_(options),
-      job_(job),
-      observer_(observer),
-      prompter_(prompter),
-      clock_([] { return static_cast<int64_t>(std::time(nullptr)); }) {}
+    : workspace_(workspace), options_(options), job_(job), observer_(observer), prompter_(prompter), clock_([] {
+        return static_cast<int64_t>(std::time(nullptr));
+      }) {}
 
 void CopyOutEngine::StartCopyOut() {
   job_.saveStopRequested = false;
@@ -128,15 +119,12 @@ void CopyOutEngine::CountSelection() {
     const bool selected = i < job_.selectedRows.size() && job_.selectedRows[i];
     if (!ScopeTakesRow(options_.selectionScope, selected)) continue;
     const ext2::FileListRow& row = rows[i];
-    if (row.columns[ext2::kColumnType] != "Folder") {
-      uint64_t size = 0;
-      ParseDecimal(row.columns[ext2::kColumnSize], size);
-      job_.bytesTotal += size;
+    if (!row.isFolder) {
+      job_.bytesTotal += row.size;
       ++job_.filesTotal;
       observer_.ShowFilesCounted(job_.filesTotal);
     } else {
-      TreeItemHandle item = kNoTreeItem;
-      ParseDecimal(row.columns[ext2::kColumnId], item);
+      const TreeItemHandle item = row.treeItem;
       ext2::SubtreeTotals totals{job_.bytesTotal, job_.filesTotal};
       ext2::SumFolderSubtree(entries, workspace_.folderTree, item, true, job_.countStopRequested, totals,
                              [&](uint64_t filesTotal) { observer_.ShowFilesCounted(filesTotal); });
@@ -203,7 +191,8 @@ void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const std::string& fold
     if (job_.saveStopRequested.load()) return;
     const ext2::EntryNode& file = entries.FileList()[position];
     if (job_.source == CopyOutSource::ListRows || file.checked == 1)
-      CopyOutFile(folderPath, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType, file.mtime);
+      CopyOutFile(folderPath, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
+                  file.mtime);
   }
 }
 
@@ -216,17 +205,14 @@ void CopyOutEngine::CopyListRows() {
     const bool selected = i < job_.selectedRows.size() && job_.selectedRows[i];
     if (!ScopeTakesRow(options_.selectionScope, selected)) continue;
     const ext2::FileListRow& row = rows[i];
-    if (row.columns[ext2::kColumnType] != "Folder") {
-      uint32_t inode = 0;
-      ParseDecimal(row.columns[ext2::kColumnId], inode);
-      const int64_t position = entries.FindByInode(EntryKind::File, inode);
+    if (!row.isFolder) {
+      const int64_t position = entries.FindByInode(EntryKind::File, row.inode);
       if (position < 0) continue;
       const ext2::EntryNode& file = entries.FileList()[static_cast<size_t>(position)];
       CopyOutFile(destination, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
                   file.mtime);
     } else {
-      TreeItemHandle item = kNoTreeItem;
-      ParseDecimal(row.columns[ext2::kColumnId], item);
+      const TreeItemHandle item = row.treeItem;
       const int64_t position = entries.FindFolderByTreeItem(item);
       if (position < 0) continue;
       CopyFolderTree(item, destination, entries.FolderList()[static_cast<size_t>(position)].name);
@@ -234,8 +220,7 @@ void CopyOutEngine::CopyListRows() {
   }
 }
 
-void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const std::string& parentPath,
-                                   const std::string& folderName) {
+void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const std::string& parentPath, const std::string& folderName) {
   const ext2::FolderTreeModel& tree = workspace_.folderTree;
   struct Pending {
     TreeItemHandle item;
@@ -311,8 +296,8 @@ void CopyOutEngine::WriteError(const std::string& fullPath, int error) {
   }
 }
 
-void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string& name, uint32_t inode,
-                                uint64_t size, bool deleted, uint32_t mtime) {
+void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string& name, uint32_t inode, uint64_t size,
+                                bool deleted, uint32_t mtime) {
   const std::string safeName = SafeFileName(name);
   if (!PassesDeletedFilter(options_.deletedMode, deleted) || !PassesDateFilter(options_, mtime) ||
       !PassesExtensionFilter(options_, safeName)) {
@@ -334,8 +319,7 @@ void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string
     job_.bytesDone += bytes;
     observer_.ShowProgress(ComputeSavingProgress(job_, written, size, Now()));
   };
-  const BlockCopyResult result =
-      CopyBlocksToFile(workspace_.volume, blocks_, size, fd, buffer_, keepGoing, afterChunk);
+  const BlockCopyResult result = CopyBlocksToFile(workspace_.volume, blocks_, size, fd, buffer_, keepGoing, afterChunk);
   if (result.unreadableBlocks > 0) ++job_.filesWithUnreadableBlocks;
   if (result.writeError == 0 && !result.interrupted) {
     // Recovered files keep the date they had on the disk, so they sort as they did there.

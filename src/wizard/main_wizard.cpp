@@ -435,7 +435,11 @@ void MainWizard::OpenListRow(int row, bool fromEnter) {
     std::string t(tail);
     return type.size() >= t.size() && type.compare(type.size() - t.size(), t.size(), t) == 0;
   };
-  const uint32_t number = static_cast<uint32_t>(std::strtoul(texts[5].c_str(), nullptr, 10));
+  // The list shows the rows of the file list model, in the same order: what a row stands for is read from there.
+  const auto& modelRows = workspace_.fileList.rows;
+  if (static_cast<size_t>(row) >= modelRows.size()) return;
+  const ext2::FileListRow& modelRow = modelRows[static_cast<size_t>(row)];
+  const uint32_t number = modelRow.isFolder ? modelRow.treeItem : modelRow.inode;
   if (endsWith("Folder") || endsWith("FOLDER")) {
     if (!folderTree_) return;
     const TreeItemHandle item = number;
