@@ -10,29 +10,33 @@ namespace sm::ext2 {
 BlockParseEnd ParseDirectoryBlock(std::span<const uint8_t> block, const std::atomic<bool>* stopRequested,
                                   const std::function<void(const DirectoryEntry&)>& onEntry) {
   const size_t blockSize = block.size();
-  // Every check is made against the block's last byte E, so no field is ever read from outside the block.
-  const size_t last = blockSize - 1;
+  // Every field is checked against the block's size before it is read, so nothing is read from outside it; each
+  // step moves forward by at least a header's 8 bytes, so the walk ends within the block.
   size_t x = 0;
   for (;;) {
     if (stopRequested != nullptr && stopRequested->load()) return BlockParseEnd::StopRequested;
-    if (x >= last) return BlockParseEnd::OffsetAtBlockEnd;
+    if (x >= blockSize) return BlockParseEnd::OffsetAtBlockEnd;
     DirectoryEntry entry;
-    if (x + 3 > last) return BlockParseEnd::InodeOutside;
+    if (x + 4 > blockSize) return BlockParseEnd::InodeOutside;
     entry.inode = loadLe32(block, x);
-    if (entry.inode == 0) return BlockParseEnd::InodeZero;
-    if (entry.inode == 0xFFFFFFFF) return BlockParseEnd::InodeAllOnes;
-    if (x + 4 >= last) return BlockParseEnd::RecLenOutside;
+    if (x + 6 > blockSize) return BlockParseEnd::RecLenOutside;
     entry.recLen = loadLe16(block, x + 4);
-    if (entry.recLen == 0) return BlockParseEnd::RecLenZero;
-    if (entry.recLen > blockSize) return BlockParseEnd::RecLenTooLarge;
-    if (x + 6 >= last) return BlockParseEnd::NameLenOutside;
+    if (x + 7 > blockSize) return BlockParseEnd::NameLenOutside;
     entry.nameLen = block[x + 6];
-    if (x + 7 >= last) return BlockParseEnd::FileTypeOutside;
+    if (x + 8 > blockSize) return BlockParseEnd::FileTypeOutside;
     entry.fileType = block[x + 7];
+    if (entry.recLen == 0) return BlockParseEnd::RecLenZero;
+    if (entry.recLen < 8) return BlockParseEnd::RecLenTooSmall;
+    if (entry.recLen > blockSize - x) return BlockParseEnd::RecLenTooLarge;
+    if (entry.inode == 0) {
+      x += entry.recLen;  // an unused slot: the entries after it are still there
+      continue;
+    }
+    if (entry.inode == 0xFFFFFFFF) return BlockParseEnd::InodeAllOnes;
     if (entry.nameLen == 0) return BlockParseEnd::NameLenZero;
-    if (x + 8 >= last) return BlockParseEnd::NameOutside;
-    // The name stops before offset E, and, being a C text in the records, at its first NUL.
-    const size_t nameEnd = std::min(x + 8 + entry.nameLen, last);
+    if (x + 8 >= blockSize) return BlockParseEnd::NameOutside;
+    // The name runs to the block's end at most and, being a C text in the records, to its first NUL.
+    const size_t nameEnd = std::min(x + 8 + entry.nameLen, blockSize);
     auto first = block.begin() + static_cast<ptrdiff_t>(x + 8);
     auto end = std::find(first, block.begin() + static_cast<ptrdiff_t>(nameEnd), uint8_t{0});
     entry.name.assign(first, end);

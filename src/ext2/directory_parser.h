@@ -18,27 +18,34 @@ struct DirectoryEntry {
   /*4*/ uint16_t recLen = 0;
   /*6*/ uint8_t nameLen = 0;
   /*7*/ uint8_t fileType = 0;
-  /*8*/ std::string name;  // cut at the block's second-to-last byte and at the first NUL
+  /*8*/ std::string name;  // cut at the block's end and at the first NUL
 };
 
-// Why the parse of a block ended; the conditions are tested in this order for every entry.
+// Why the parse of a block ended; the conditions are tested in this order for every entry. Only
+// OffsetAtBlockEnd and StopRequested end a sound block; the others mean the block is damaged from there on.
 enum class BlockParseEnd {
   StopRequested,
-  OffsetAtBlockEnd,  // x ≥ B − 1
-  InodeOutside,      // the inode field itself would cross the block's end
-  InodeZero,         // an unused slot ends the block: what follows it is not read
-  InodeAllOnes,
-  RecLenOutside,  // x + 4 ≥ B − 1
+  OffsetAtBlockEnd,  // the entries fill the block exactly
+  InodeOutside,      // the inode field would cross the block's end
+  RecLenOutside,     // so would rec_len
+  NameLenOutside,    // name_len
+  FileTypeOutside,   // the type byte
   RecLenZero,
-  RecLenTooLarge,   // rec_len > B
-  NameLenOutside,   // x + 6 ≥ B − 1
-  FileTypeOutside,  // x + 7 ≥ B − 1
+  RecLenTooSmall,  // below the 8 bytes of an entry's header
+  RecLenTooLarge,  // the entry would run past the block's end
+  InodeAllOnes,
   NameLenZero,
-  NameOutside,  // x + 8 ≥ B − 1
+  NameOutside,  // the name would begin at the block's end
 };
 
-// Calls `onEntry` for each entry of `block` in order until one of the conditions above; returns which one.
-// `stopRequested` may be null.
+// True for the ends that leave the rest of the block unread because it is damaged.
+inline bool IsDamagedEnd(BlockParseEnd end) {
+  return end != BlockParseEnd::OffsetAtBlockEnd && end != BlockParseEnd::StopRequested;
+}
+
+// Calls `onEntry` for each entry of `block` in order until one of the conditions above; returns which one. An
+// unused slot (inode 0, what a deletion leaves in the first slot of a block) is stepped over by its rec_len: the
+// entries after it are read. `stopRequested` may be null.
 BlockParseEnd ParseDirectoryBlock(std::span<const uint8_t> block, const std::atomic<bool>* stopRequested,
                                   const std::function<void(const DirectoryEntry&)>& onEntry);
 

@@ -46,13 +46,28 @@ TEST(DirectoryParserTest, EndConditions) {
        },
        {".", ".."},
        BlockParseEnd::OffsetAtBlockEnd},
-      {"a first slot with inode 0 hides the entries after it",
+      {"an unused first slot, as a deletion leaves it, is stepped over",
        [](auto& b) {
          PutEntry(b, 0, 0, 16, 4, 1, "gone");
          PutEntry(b, 16, 12, 1008, 4, 1, "kept");
        },
-       {},
-       BlockParseEnd::InodeZero},
+       {"kept"},
+       BlockParseEnd::OffsetAtBlockEnd},
+      {"unused slots anywhere are stepped over",
+       [](auto& b) {
+         PutEntry(b, 0, 12, 16, 1, 1, "a");
+         PutEntry(b, 16, 0, 16, 1, 1, "b");
+         PutEntry(b, 32, 14, 992, 1, 1, "c");
+       },
+       {"a", "c"},
+       BlockParseEnd::OffsetAtBlockEnd},
+      {"rec_len shorter than an entry's header",
+       [](auto& b) {
+         PutEntry(b, 0, 12, 16, 1, 1, "a");
+         PutEntry(b, 16, 0, 4, 1, 1, "b");
+       },
+       {"a"},
+       BlockParseEnd::RecLenTooSmall},
       {"inode with all bits set",
        [](auto& b) { PutEntry(b, 0, 0xFFFFFFFF, 1024, 1, 1, "x"); },
        {},
@@ -80,24 +95,31 @@ TEST(DirectoryParserTest, EndConditions) {
        },
        {"a"},
        BlockParseEnd::RecLenOutside},
-      {"an entry whose name would start at the last byte",
+      {"an entry whose name would start at the block's end",
        [](auto& b) {
-         PutEntry(b, 0, 12, 1015, 1, 1, "a");
-         PutEntry(b, 1015, 13, 4, 1, 1, "");
+         PutEntry(b, 0, 12, 1016, 1, 1, "a");
+         PutEntry(b, 1016, 13, 8, 1, 1, "");
        },
        {"a"},
        BlockParseEnd::NameOutside},
+      {"rec_len running past the block's end from a later entry",
+       [](auto& b) {
+         PutEntry(b, 0, 12, 1000, 1, 1, "a");
+         PutEntry(b, 1000, 13, 32, 1, 1, "b");
+       },
+       {"a"},
+       BlockParseEnd::RecLenTooLarge},
       {"an offset two bytes before the end cannot hold an inode",
        [](auto& b) { PutEntry(b, 0, 12, 1022, 1, 1, "a"); },
        {"a"},
        BlockParseEnd::InodeOutside},
-      {"a name running to the block's end is cut before its last byte",
+      {"a name running to the block's end keeps its last byte",
        [](auto& b) {
          PutEntry(b, 0, 12, 900, 1, 1, "a");
          PutEntry(b, 900, 13, 124, 255, 1, std::string(124, 'x'));
          b.back() = 'z';
        },
-       {"a", std::string(115, 'x')},
+       {"a", std::string(115, 'x') + "z"},
        BlockParseEnd::OffsetAtBlockEnd},
       {"a NUL ends the name",
        [](auto& b) { PutEntry(b, 0, 12, 1024, 5, 1, std::string("ab\0cd", 5)); },
