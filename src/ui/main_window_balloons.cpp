@@ -14,8 +14,9 @@ void MainWizardDialog::ConnectMenuBalloons() {
   menuBalloon_->setObjectName("MenuBalloon");
   const MenuSelection closing{0, false, true, {}};
   // The menu bar's titles all open menus.
-  connect(menuBar(), &QMenuBar::hovered, this,
-          [this] { ApplyMenuBalloon(wizard_.balloonHelp().OnMenuSelect({0, true, false, {}})); });
+  connect(menuBar(), &QMenuBar::hovered, this, [this] {
+    ApplyMenuBalloon(wizard_.balloonHelp().OnMenuSelect({0, true, false, {}}));
+  });
   for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
     connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) { OnMenuHovered(menu, action); });
     connect(menu, &QMenu::aboutToHide, this,
@@ -25,7 +26,7 @@ void MainWizardDialog::ConnectMenuBalloons() {
 
 void MainWizardDialog::OnMenuHovered(QMenu* menu, QAction* action) {
   MenuSelection selection;
-  selection.command = commands_.key(action, 0);
+  selection.command = renderer_.CommandOf(action);
   selection.opensSubmenu = action->menu() != nullptr;
   const QRect item = menu->actionGeometry(action);
   if (item.isValid()) {
@@ -37,17 +38,20 @@ void MainWizardDialog::OnMenuHovered(QMenu* menu, QAction* action) {
 
 void MainWizardDialog::ApplyMenuBalloon(const MenuBalloonDecision& decision) {
   switch (decision.action) {
-    case MenuBalloonDecision::Action::Hide: menuBalloon_->hide(); break;
+    case MenuBalloonDecision::Action::Hide:
+      menuBalloon_->hide();
+      break;
     case MenuBalloonDecision::Action::Show:
       menuBalloon_->ShowAt({decision.tip.x, decision.tip.y}, QString::fromStdString(decision.text));
       break;
     case MenuBalloonDecision::Action::Ignore:
-    case MenuBalloonDecision::Action::LeaveAsIs: break;
+    case MenuBalloonDecision::Action::LeaveAsIs:
+      break;
   }
 }
 
 void MainWizardDialog::ShowModeBalloon(int radioId, const std::string& text) {
-  QWidget* radio = controls_.value(radioId);
+  QWidget* radio = renderer_.Control(radioId);
   if (!radio) return;
   const QString balloonText = QString::fromStdString(text);
   // While the pointer moves about one radio its balloon stays where it first appeared.

@@ -5,12 +5,13 @@
 namespace sm::ui {
 
 SaveRunController& MainWizardDialog::saveRuns() {
-  if (!saveRuns_) saveRuns_ = std::make_unique<SaveRunController>(this, wizard_.workspace());
+  if (!saveRuns_) saveRuns_ = std::make_unique<SaveRunController>(this, runner_, wizard_.workspace());
   return *saveRuns_;
 }
 
 RawPageBinding& MainWizardDialog::rawPage() {
-  if (!rawPage_) rawPage_ = std::make_unique<RawPageBinding>(*this, [this] { return saveRuns().AskDestination(); });
+  if (!rawPage_)
+    rawPage_ = std::make_unique<RawPageBinding>(*this, runner_, [this] { return saveRuns().AskDestination(); });
   return *rawPage_;
 }
 
@@ -19,7 +20,8 @@ void MainWizardDialog::StartSaveRun(bool fromListRows) {
   if (fromListRows) {
     // The file list's rows are the list model's rows, in the same order.
     selected.reserve(static_cast<size_t>(mainList_->topLevelItemCount()));
-    for (int i = 0; i < mainList_->topLevelItemCount(); ++i) selected.push_back(mainList_->topLevelItem(i)->isSelected());
+    for (int i = 0; i < mainList_->topLevelItemCount(); ++i)
+      selected.push_back(mainList_->topLevelItem(i)->isSelected());
   }
   saveRuns().Run(fromListRows ? recovery::CopyOutSource::ListRows : recovery::CopyOutSource::CheckedFolders,
                  std::move(selected));

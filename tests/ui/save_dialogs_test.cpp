@@ -78,7 +78,8 @@ TEST(SaveDialogsTest, SavingStaysUntilItsWorkerEndsWhateverIsPressed) {
     stayedOpen = d->isVisible();
     release = true;
   });
-  saving.Run([&] {
+  WorkerRunner workers;
+  saving.Run(workers, [&] {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
   EXPECT_TRUE(stayedOpen);

@@ -26,7 +26,6 @@
 #include "disk/stop_flag.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
-#include "ui/gui_thread.h"
 #include "ui/main_window.h"
 #include "wizard/control_ids.h"
 
@@ -199,10 +198,9 @@ inline std::string MakeDiskFromTree(const sm::testing::TestEnvironment& env, con
 }
 
 // The private environment of a GUI test: store, drive C, temporary folder, the install folder registered. The
-// process-wide stop and shutdown flags that an earlier test's window left set are cleared.
+// process-wide stop flag that an earlier test's window left set is cleared.
 inline void PrepareProgramEnvironment(const sm::testing::TestEnvironment& env) {
   stopRequested = false;
-  guiShuttingDown = false;
   ::setenv("TZ", "UTC", 1);
   ::setenv("SALVAGEMEISTER_PLATFORM", "nt6", 1);
   std::filesystem::create_directories(env.File("tmp"));
