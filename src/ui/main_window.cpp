@@ -1,10 +1,9 @@
-// main_window.cpp --- building the window's controls, forwarding the user's actions, the wizard's host, closing.
+// main_window.cpp --- building the window's controls and menus, and forwarding the user's actions to the wizard.
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,14 +17,9 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
 
 #include "disk/stop_flag.h"
-#include "platform/folders.h"
 #include "platform/product.h"
-#include "platform/shell.h"
-#include "reports/activity_log.h"
 #include "widgets/art.h"
 #include "wizard/control_ids.h"
 
@@ -63,7 +57,7 @@ MainWizardDialog::MainWizardDialog() {
   SetBadSectorPrompt(&prompter_);
   BuildControls();
   BuildMenus();
-  ConnectMenuBalloons();
+  balloons_.ConnectMenus();
   BuildToolStrip();
   rawPage();  // connects the raw-recovery controls
   clock_ = new QLabel(this);
@@ -376,70 +370,6 @@ void MainWizardDialog::closeEvent(QCloseEvent* event) {
   }
   event->ignore();
   wizard_.ConfirmExit();
-}
-
-// --- WizardHost -------------------------------------------------------------------------------------------------
-
-ext2::AnalysisObserver& MainWizardDialog::WorkerReports(ext2::AnalysisObserver& wizard) {
-  queuedObserver_ = std::make_unique<QueuedAnalysisObserver>(runner_, wizard, [this](bool full) {
-    if (full)
-      Refresh();
-    else
-      RefreshControls();
-  });
-  return *queuedObserver_;
-}
-
-PartitionSearchObserver& MainWizardDialog::SearchReports(PartitionSearchObserver& wizard) {
-  queuedSearchObserver_ = std::make_unique<QueuedSearchObserver>(runner_, wizard, [this](bool full) {
-    if (full)
-      Refresh();
-    else
-      RefreshControls();
-  });
-  return *queuedSearchObserver_;
-}
-
-void MainWizardDialog::StartWorker(std::function<void()> body) {
-  if (WorkerRunning()) return;  // the pages that start workers keep a second one from starting
-  wizardWorker_ = runner_.Start({std::move(body), [] { stopRequested = true; }, [this] { Refresh(); }});
-}
-
-void MainWizardDialog::AppendLog(const std::string& text) { reports::AppendToLog(text); }
-
-bool MainWizardDialog::OpenWithShell(const std::string& target) {
-  // The desktop's opener, as a file manager calls it; the application it starts runs on by itself.
-  return LaunchDetached("xdg-open", {target});
-}
-
-void MainWizardDialog::ShowAbout() {
-  QDialog about(this);
-  about.setObjectName("dialog100");
-  about.setWindowTitle("About Salvagemeister");
-  auto* layout = new QVBoxLayout(&about);
-  auto* icon = new QLabel(&about);
-  icon->setPixmap(widgets::ResourceIcon(128).pixmap(32, 32));
-  icon->setAlignment(Qt::AlignCenter);
-  layout->addWidget(icon);
-  auto* text = new QLabel(QString("%1 (11.06.07)").arg(kAppTitle), &about);
-  text->setAlignment(Qt::AlignCenter);
-  layout->addWidget(text);
-  about.resize(320, 120);
-  about.exec();
-}
-
-void MainWizardDialog::CloseWindow() {
-  closeApproved_ = true;
-  if (!runner_.AnyRunning()) {
-    close();
-    return;
-  }
-  // Running work is asked to stop; questions it asks from now on are answered for it and an open one is closed.
-  // The window closes once the last worker has ended. It does not wait here: this call may have come from a
-  // dialog opened above a question that a worker is waiting on, which can only end once this call has returned.
-  connect(
-      &runner_, &WorkerRunner::AllEnded, this, [this] { close(); }, Qt::SingleShotConnection);
-  runner_.RequestShutdown();
 }
 
 }  // namespace sm::ui

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "ui/balloon_binding.h"
 #include "ui/gui_prompter.h"
 #include "ui/hover_mode_radio.h"
 #include "ui/queued_reports.h"
@@ -18,7 +19,6 @@
 #include "ui/window_renderer.h"
 #include "ui/wizard_tree_widget.h"
 #include "ui/worker_runner.h"
-#include "widgets/balloon_window.h"
 #include "wizard/main_wizard.h"
 #include "wizard/window_model.h"
 
@@ -48,27 +48,27 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   WizardTreeWidget* TreeWidget() const { return tree_; }
   QTreeWidget* MainList() const { return mainList_; }
   // Balloon help, for tests: the menu prompts' balloon and the balloon of the last mode radio hovered (or null).
-  widgets::BalloonWindow* MenuBalloon() const { return menuBalloon_; }
-  widgets::BalloonWindow* ModeBalloon() const { return modeBalloon_; }
+  widgets::BalloonWindow* MenuBalloon() const { return balloons_.menuBalloon(); }
+  widgets::BalloonWindow* ModeBalloon() const { return balloons_.modeBalloon(); }
 
   // WizardHost
   void StartWorker(std::function<void()> body) override;
   void AppendLog(const std::string& text) override;
   bool OpenWithShell(const std::string& target) override;
-  void ShowModeBalloon(int radioId, const std::string& text) override;
+  void ShowModeBalloon(int radioId, const std::string& text) override { balloons_.ShowModeBalloon(radioId, text); }
   void ShowAbout() override;
   void CloseWindow() override;
   void FocusChanged() override;
   ext2::AnalysisObserver& WorkerReports(ext2::AnalysisObserver& wizard) override;
   PartitionSearchObserver& SearchReports(PartitionSearchObserver& wizard) override;
-  // The recovery-state file's dialogs and the print dialog (main_window_reports.cpp).
+  // The recovery-state file's dialogs and the print dialog.
   std::optional<std::string> AskSaveStateFile() override;
   std::optional<std::string> AskOpenStateFile() override;
   std::unique_ptr<reports::PrintSurface> AskPrinter() override;
   // Tests print into this PDF file instead of asking for a printer.
   void PrintToPdfForTests(std::string path) { printerForTests_ = std::move(path); }
 
-  // Save runs, the Settings dialog, viewing a file and the raw page (main_window_recovery.cpp).
+  // Save runs, the Settings dialog, viewing a file and the raw page.
   void StartSaveRun(bool fromListRows) override;
   void OpenSaveSettings() override;
   void ViewFile(const ext2::EntryNode& file) override;
@@ -88,10 +88,6 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void OnListActivated(bool fromEnter);
   void ShowListMenu(const QPoint& pos);
   void ShowTreeMenu(const QPoint& pos);
-  // Balloon help (main_window_balloons.cpp).
-  void ConnectMenuBalloons();
-  void OnMenuHovered(QMenu* menu, QAction* action);
-  void ApplyMenuBalloon(const wizard::MenuBalloonDecision& decision);
 
   // Declared first: the workers use everything below, and the window waits for them before anything goes.
   WorkerRunner runner_;
@@ -105,14 +101,12 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QTreeWidget* mainList_ = nullptr;
   QLabel* clock_ = nullptr;
   bool closeApproved_ = false;
-  std::string logText_;
   std::optional<std::string> printerForTests_;
   // Declared last: they use the window and the wizard, so they go first.
   std::unique_ptr<SaveRunController> saveRuns_;
   GuiOpenWithPrompter openWith_{this};
   std::unique_ptr<RawPageBinding> rawPage_;
-  widgets::BalloonWindow* menuBalloon_ = nullptr;
-  QPointer<widgets::BalloonWindow> modeBalloon_;
+  BalloonBinding balloons_{*this, wizard_.balloonHelp(), renderer_};
 };
 
 }  // namespace sm::ui
