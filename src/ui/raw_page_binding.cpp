@@ -63,16 +63,14 @@ RawPageBinding::~RawPageBinding() { RetirePage(); }
 
 std::optional<std::string> RawPageBinding::ChooseDestinationFolder() { return chooseFolder_(); }
 
-void RawPageBinding::RunScan(std::function<void()> scan) {
+void RawPageBinding::RunScan(std::function<void()> scan, std::function<void()> ended) {
   // A scan stopped earlier may still be ending its window; the next one reads the disk only after it.
   workers_.Wait(scan_);
   scan_ = workers_.Start({std::move(scan),
                           [this] {
                             if (page_) page_->RequestStop();
                           },
-                          [this] {
-                            if (page_) page_->ScanEnded();
-                          }});
+                          std::move(ended)});
 }
 
 void RawPageBinding::PageChanged() {

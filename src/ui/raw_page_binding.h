@@ -27,7 +27,7 @@ class RawPageBinding : public wizard::RawPageHost {
   wizard::RawPageModel* page() const { return page_.get(); }
 
   std::optional<std::string> ChooseDestinationFolder() override;
-  void RunScan(std::function<void()> scan) override;
+  void RunScan(std::function<void()> scan, std::function<void()> ended) override;
   // Any thread: the view is rendered on the GUI thread, at once when called there, else posted (a scan's
   // reports are throttled like every worker's).
   void PageChanged() override;

@@ -156,8 +156,11 @@ void RawPageModel::RequestStop() {
   if (stop_) stop_->store(true);
 }
 
-void RawPageModel::ScanEnded() {
-  if (!ScanRunning()) return;
+void RawPageModel::ScanEnded(uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation != generation_ || view_.buttonCaption != kStopCaption) return;
+  }
   // The worker is gone but the page still shows it running: the scan failed before it could say it had ended.
   ApplyStopped();
 }
@@ -261,11 +264,13 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
   Changed();
   // Each scan has its own reporter: one stopped earlier may still be ending its last window.
   auto reporter = std::make_shared<Reporter>(this, generation);
-  host_->RunScan([this, settings, stop, reporter] {
-    RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastResult_ = result;
-  });
+  host_->RunScan(
+      [this, settings, stop, reporter] {
+        RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastResult_ = result;
+      },
+      [this, generation] { ScanEnded(generation); });
 }
 
 }  // namespace sm::wizard

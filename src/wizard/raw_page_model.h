@@ -58,9 +58,9 @@ class RawPageHost {
   virtual ~RawPageHost() = default;
   // The File Saving dialog: the destination folder, or nullopt when the user cancels.
   virtual std::optional<std::string> ChooseDestinationFolder() = 0;
-  // Runs `scan` on a worker, once any scan the page started before has ended, and calls the page's ScanEnded on
-  // the page's thread once it has ended, however it ended. The page lives until then.
-  virtual void RunScan(std::function<void()> scan) = 0;
+  // Runs `scan` on a worker, once any scan the page started before has ended, and calls `ended` on the page's
+  // thread once it has ended, however it ended. The page lives until then.
+  virtual void RunScan(std::function<void()> scan, std::function<void()> ended) = 0;
   // The view has changed (any thread).
   virtual void PageChanged() {}
 };
@@ -88,8 +88,6 @@ class RawPageModel {
 
   // Asks a running scan to end at its next window, without the question (the window is closing). Any thread.
   void RequestStop();
-  // The host's worker has ended. A scan that ended without saying so (it failed) gives the controls back.
-  void ScanEnded();
 
   RawPageView View() const;
   bool ScanRunning() const;
@@ -100,6 +98,8 @@ class RawPageModel {
   class Reporter;
   void StartScan(const raw::RawScanSettings& settings);
   void ApplyStopped();
+  // Scan `generation` has ended, however it ended.
+  void ScanEnded(uint64_t generation);
   void Changed();
   uint64_t DiskSectorsForPage() const;
 

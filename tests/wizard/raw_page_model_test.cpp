@@ -24,14 +24,14 @@ class FixedHost : public RawPageHost {
   std::optional<std::string> destination;
   int asked = 0;
   int scansRun = 0;
-  RawPageModel* page = nullptr;
   std::optional<std::string> ChooseDestinationFolder() override {
     ++asked;
     return destination;
   }
-  void RunScan(std::function<void()> scan) override {
+  void RunScan(std::function<void()> scan, std::function<void()> ended) override {
     Join();
     ++scansRun;
+    ended_ = std::move(ended);
     worker_ = std::thread([scan = std::move(scan)] {
       try {
         scan();
@@ -44,7 +44,7 @@ class FixedHost : public RawPageHost {
   void Join() {
     if (!worker_.joinable()) return;
     worker_.join();
-    if (page) page->ScanEnded();
+    if (ended_) std::exchange(ended_, nullptr)();
   }
   ~FixedHost() override {
     if (worker_.joinable()) worker_.join();
@@ -52,6 +52,7 @@ class FixedHost : public RawPageHost {
 
  private:
   std::thread worker_;
+  std::function<void()> ended_;
 };
 
 // Holds the scan's thread in the bad-sector question until opened; then answers, or fails as a scan that runs
@@ -59,13 +60,14 @@ class FixedHost : public RawPageHost {
 class Gate : public BadSectorPrompt {
  public:
   bool throwOnOpen = false;
+  BadSectorAnswer answer = BadSectorAnswer::RetryAll;
   BadSectorAnswer AskBadSector() override {
     std::unique_lock<std::mutex> lock(m_);
     reached_ = true;
     cv_.notify_all();
     cv_.wait(lock, [&] { return open_; });
     if (throwOnOpen) throw std::bad_alloc();
-    return BadSectorAnswer::RetryAll;
+    return answer;
   }
   void WaitUntilReached() {
     std::unique_lock<std::mutex> lock(m_);
@@ -92,7 +94,6 @@ class RawPageTest : public ::testing::Test {
   Gate gate;  // declared before the page: the scan's thread may still be waiting in it
   RawPageModel page{0, &host};
   void SetUp() override {
-    host.page = &page;
     host.destination = env.File("out");
     disk.Put(100, kOle2);
     disk.Put(130, kWordMarker);
@@ -253,22 +254,31 @@ TEST_F(RawPageTest, AScanThatFailsGivesTheControlsBackAndTheNextScanRuns) {
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
 
-TEST_F(RawPageTest, AScanStoppedWhileItIsStillEndingIsNotRestartedByTheNextOne) {
+TEST_F(RawPageTest, AScanStoppedWhileItIsStillEndingNeitherRunsOnNorEndsTheNextOne) {
   page.SetTypeChecked(RawFileType::Doc, true);  // entire disk
   StartHeldAtFirstRead();
   presenter.Answer(MessageResult::Yes);
   page.PressStartStop();  // stopped; its thread still waits in the question
   ASSERT_FALSE(page.ScanRunning());
-  // Started again at once: the host runs it only once the stopped one has ended, and the stopped one ends at its
-  // next window instead of running on under the new scan's flag.
+  // Started again at once: the host runs it once the stopped one has ended. The stopped one ends at its next
+  // window instead of running on under the new scan, and its end does not end the new one. Both answer Retry, so
+  // that the new scan asks too.
+  gate.answer = BadSectorAnswer::Retry;
   gate.Open();
+  Gate second;
+  second.answer = BadSectorAnswer::Retry;
+  SetBadSectorPrompt(&second);
   page.ChooseSectorRange();
-  SetBadSectorPrompt(nullptr);
   page.PressStartStop();
-  host.Join();
+  second.WaitUntilReached();
   EXPECT_EQ(host.scansRun, 2);
+  EXPECT_TRUE(page.ScanRunning()) << "the first scan's end is not taken for the second's";
+  EXPECT_EQ(page.View().buttonCaption, "&Stop Searching");
+  second.Open();
+  host.Join();
   ASSERT_TRUE(page.LastResult().has_value());
   EXPECT_FALSE(page.LastResult()->stopped);
+  EXPECT_EQ(page.LastResult()->counts[0], 1u);
   EXPECT_EQ(page.View().buttonCaption, "&Start Recovery");
 }
 
