@@ -365,7 +365,11 @@ void MainWizardDialog::FocusChanged() {
 
 void MainWizardDialog::closeEvent(QCloseEvent* event) {
   if (closeApproved_) {
-    event->accept();
+    // Once approved, the window closes when its last worker has ended (CloseWindow), not before.
+    if (runner_.AnyRunning())
+      event->ignore();
+    else
+      event->accept();
     return;
   }
   event->ignore();
