@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "disk/sector_reader.h"
@@ -17,16 +18,23 @@ namespace {
 using namespace sm::ui::testing;
 using namespace sm::wizard;
 
-// Fails as an allocation does, inside whatever read of a worker met a bad sector. Reads of the GUI thread itself
-// are skipped: what is tested is the worker's end.
-class OutOfMemoryPrompt : public BadSectorPrompt {
+inline constexpr const char* kOtherFailure = "The disk went away";
+
+// Fails as an allocation does (or with some other exception), inside whatever read of a worker met a bad sector.
+// Reads of the GUI thread itself are skipped: what is tested is the worker's end.
+class ThrowingPrompt : public BadSectorPrompt {
  public:
+  explicit ThrowingPrompt(bool outOfMemory) : outOfMemory_(outOfMemory) {}
   std::atomic<int> thrown{0};
   BadSectorAnswer AskBadSector() override {
     if (QThread::currentThread() == qApp->thread()) return BadSectorAnswer::Skip;
     ++thrown;
-    throw std::bad_alloc();
+    if (outOfMemory_) throw std::bad_alloc();
+    throw std::runtime_error(kOtherFailure);
   }
+
+ private:
+  bool outOfMemory_;
 };
 
 // Asks the window's own question, and says when a worker has come to it.
@@ -49,7 +57,8 @@ bool ProgramEndRequested() {
   int code = 7;
   {
     QEventLoop loop;
-    QTimer::singleShot(2000, &loop, [&loop] { loop.exit(7); });
+    // A request already queued is delivered at once; 300 ms is only the bound when there is none.
+    QTimer::singleShot(300, &loop, [&loop] { loop.exit(7); });
     code = loop.exec();
   }
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
@@ -81,7 +90,7 @@ class WorkerTest : public ::testing::Test {
   sm::testing::TestEnvironment env_;
 };
 
-TEST_F(WorkerTest, OutOfMemoryInsideAnyWorkerShowsOutOfMemoryAndEndsTheProgram) {
+TEST_F(WorkerTest, AnExceptionInsideAnyWorkerIsShownAndOnlyOutOfMemoryEndsTheProgram) {
   const std::string tree = env_.File("tree");
   sm::testing::WriteTreeFile(tree, "readme.txt", "readme");
   sm::testing::WritePatternFile(tree + "/big.bin", 900 * 1024, 7);
@@ -90,12 +99,14 @@ TEST_F(WorkerTest, OutOfMemoryInsideAnyWorkerShowsOutOfMemoryAndEndsTheProgram) 
   struct Case {
     const char* name;
     // Brings the window to the point where the worker starts, then starts it with reads failing.
-    std::function<void(MainWizardDialog&, ModalScript&, OutOfMemoryPrompt&)> run;
+    std::function<void(MainWizardDialog&, ModalScript&, ThrowingPrompt&)> run;
   };
-  const std::string out = env_.File("out");
+  // Each run writes into a folder of its own, so that no Replace question comes up.
+  int run = 0;
+  auto out = [&] { return env_.File("out" + std::to_string(++run)); };
   const Case cases[] = {
       {"analysis",
-       [](MainWizardDialog& window, ModalScript&, OutOfMemoryPrompt& prompt) {
+       [](MainWizardDialog& window, ModalScript&, ThrowingPrompt& prompt) {
          ChooseDiskAndMode(window, kQuickRadio);
          QTreeWidgetItem* partition = FindItem(window.TreeWidget(), "Linux Partition 0");
          ASSERT_NE(partition, nullptr);
@@ -105,17 +116,17 @@ TEST_F(WorkerTest, OutOfMemoryInsideAnyWorkerShowsOutOfMemoryAndEndsTheProgram) 
          window.WaitForWorker();
        }},
       {"copy-out",
-       [&out](MainWizardDialog& window, ModalScript& script, OutOfMemoryPrompt& prompt) {
+       [&out](MainWizardDialog& window, ModalScript& script, ThrowingPrompt& prompt) {
          WalkToTheFileList(window);
          QTreeWidgetItem* root = FindItem(window.TreeWidget(), "Root");
          ASSERT_NE(root, nullptr);
          ClickTreeItem(window.TreeWidget(), root, /*onCheckBox=*/true);
          FailReads("3400-9000", prompt);  // the data of big.bin
-         script.Expect("dialog154", TypeFolderAndOk(out + "-copy"));
+         script.Expect("dialog154", TypeFolderAndOk(out()));
          window.findChild<QAction*>(QString("command%1").arg(kCmdSave))->trigger();  // returns when the run ends
        }},
       {"raw scan",
-       [&out](MainWizardDialog& window, ModalScript& script, OutOfMemoryPrompt& prompt) {
+       [&out](MainWizardDialog& window, ModalScript& script, ThrowingPrompt& prompt) {
          ChooseDiskAndMode(window, kRawRadio);
          auto* types = static_cast<QTreeWidget*>(window.ControlWidget(kRawTypesList));
          for (int i = 0; i < types->topLevelItemCount(); ++i) types->topLevelItem(i)->setCheckState(0, Qt::Checked);
@@ -126,17 +137,18 @@ TEST_F(WorkerTest, OutOfMemoryInsideAnyWorkerShowsOutOfMemoryAndEndsTheProgram) 
          end->selectAll();
          QTest::keyClicks(end, "4000");
          FailReads("0-100", prompt);
-         script.Expect("dialog154", TypeFolderAndOk(out + "-raw"));
+         script.Expect("dialog154", TypeFolderAndOk(out()));
          Click(&window, kStartRecoveryButton);
          ASSERT_TRUE(QTest::qWaitFor([&] { return !window.workers().AnyRunning(); }, 30000));
          EXPECT_FALSE(window.rawPage().page()->ScanRunning()) << "the page gives its controls back";
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
-    OutOfMemoryPrompt prompt;
-    {
+    for (const bool outOfMemory : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (outOfMemory ? ", out of memory" : ", another exception"));
+      ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
+      StoreBadSectorAnswer(BadSectorAnswer::Retry);
+      ThrowingPrompt prompt(outOfMemory);
       ModalScript script;
       MainWizardDialog window;
       ASSERT_TRUE(window.Open());
@@ -146,9 +158,10 @@ TEST_F(WorkerTest, OutOfMemoryInsideAnyWorkerShowsOutOfMemoryAndEndsTheProgram) 
       EXPECT_TRUE(QTest::qWaitFor([&] { return !window.workers().AnyRunning(); }, 30000));
       EXPECT_GE(prompt.thrown.load(), 1) << "the failure came from inside the worker";
       (void)QTest::qWaitFor([&] { return !script.messages.empty(); }, 2000);
-      EXPECT_EQ(std::count(script.messages.begin(), script.messages.end(), "Out Of Memory"), 1)
+      const std::string expected = outOfMemory ? "Out Of Memory" : kOtherFailure;
+      EXPECT_EQ(std::count(script.messages.begin(), script.messages.end(), expected), 1)
           << (script.messages.empty() ? "" : script.messages.front());
-      EXPECT_TRUE(ProgramEndRequested());
+      EXPECT_EQ(ProgramEndRequested(), outOfMemory);
       SetBadSectorPrompt(nullptr);
     }
   }
