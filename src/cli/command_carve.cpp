@@ -5,7 +5,7 @@
 #include "cli/command.h"
 #include "cli/progress_line.h"
 #include "platform/disk_device.h"
-#include "raw/raw_page.h"
+#include "raw/destination_folder.h"
 #include "raw/raw_scan.h"
 
 namespace sm::cli {

@@ -4,31 +4,40 @@
 #include <QMessageBox>
 
 #include "ui/bad_sector_dialog.h"
-#include "ui/gui_thread.h"
 
 namespace sm::ui {
 
 MessageResult GuiPrompter::Show(const MessageRequest& request) {
   const MessageResult unanswered = request.buttons == MessageButtons::YesNo ? MessageResult::No : MessageResult::Ok;
   MessageResult result = unanswered;
-  RunOnGuiThread([&] {
-    if (guiShuttingDown) return;
+  workers_.RunOnGuiAndWait([&] {
+    if (workers_.ShuttingDown()) return;
     QMessageBox box(parent_);
+    workers_.CloseOnShutdown(box);
     box.setWindowTitle(QString::fromStdString(request.caption));
     box.setText(QString::fromStdString(request.text));
     box.setWindowModality(Qt::ApplicationModal);
     switch (request.icon) {
-      case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
-      case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-      case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
-      case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-      default: break;
+      case MessageIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case MessageIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+      case MessageIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case MessageIcon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      default:
+        break;
     }
     if (request.buttons == MessageButtons::YesNo) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::No);
-      result = box.exec() == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+      result = box.exec() == QMessageBox::Yes && !workers_.ShuttingDown() ? MessageResult::Yes : MessageResult::No;
     } else {
       box.setStandardButtons(QMessageBox::Ok);
       box.exec();
@@ -40,9 +49,10 @@ MessageResult GuiPrompter::Show(const MessageRequest& request) {
 
 BadSectorAnswer GuiPrompter::AskBadSector() {
   BadSectorAnswer answer = BadSectorAnswer::Skip;
-  RunOnGuiThread([&] {
-    if (guiShuttingDown) return;
+  workers_.RunOnGuiAndWait([&] {
+    if (workers_.ShuttingDown()) return;
     BadSectorDialog dialog(nullptr);
+    workers_.CloseOnShutdown(dialog);
     answer = dialog.Ask();
   });
   return answer;

@@ -2,7 +2,6 @@
 // window's model and rendered.
 #include "ui/raw_page_binding.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,8 +17,9 @@ namespace sm::ui {
 
 using namespace sm::wizard;
 
-RawPageBinding::RawPageBinding(MainWizardDialog& window, std::function<std::optional<std::string>()> chooseFolder)
-    : window_(window), chooseFolder_(std::move(chooseFolder)) {
+RawPageBinding::RawPageBinding(MainWizardDialog& window, WorkerRunner& workers,
+                               std::function<std::optional<std::string>()> chooseFolder)
+    : window_(window), workers_(workers), chooseFolder_(std::move(chooseFolder)), reports_(workers) {
   auto button = [&](int id) { return qobject_cast<QAbstractButton*>(window_.ControlWidget(id)); };
   // Connected after the window's own handlers, so these run once the wizard has moved.
   for (int id : {kNextButton, kBackButton})
@@ -49,12 +49,12 @@ RawPageBinding::RawPageBinding(MainWizardDialog& window, std::function<std::opti
     if (page_->View().typeChecked[static_cast<size_t>(row)] == checked) return;
     page_->SetTypeChecked(static_cast<raw::RawFileType>(row), checked);
     // The list's items are rebuilt by the rendering, so not from inside the item's own signal.
-    QueueRender();
+    QMetaObject::invokeMethod(
+        &guiContext_, [this] { Render(); }, Qt::QueuedConnection);
   });
   QObject::connect(button(kStartRecoveryButton), &QAbstractButton::clicked, &guiContext_, [this] {
     if (!page_) return;
     page_->PressStartStop();
-    scanStarted_ = scanStarted_ || page_->ScanRunning();
     Render();
   });
 }
@@ -63,30 +63,29 @@ RawPageBinding::~RawPageBinding() { RetirePage(); }
 
 std::optional<std::string> RawPageBinding::ChooseDestinationFolder() { return chooseFolder_(); }
 
+void RawPageBinding::RunScan(std::function<void()> scan, std::function<void()> ended) {
+  // A scan stopped earlier may still be ending its window; the next one reads the disk only after it.
+  workers_.Wait(scan_);
+  scan_ = workers_.Start({std::move(scan),
+                          [this] {
+                            if (page_) page_->RequestStop();
+                          },
+                          std::move(ended)});
+}
+
 void RawPageBinding::PageChanged() {
   if (QThread::currentThread() == guiContext_.thread())
     Render();
   else
-    QueueRender();
-}
-
-void RawPageBinding::QueueRender() {
-  if (renderQueued_.exchange(true)) return;
-  QMetaObject::invokeMethod(
-      &guiContext_,
-      [this] {
-        renderQueued_ = false;
-        Render();
-      },
-      Qt::QueuedConnection);
+    reports_.Post({0, 0}, [this] { Render(); });
 }
 
 void RawPageBinding::Follow() {
   const bool shown = window_.wizard().window().IsShown(kRawTypesList);
   if (shown && !page_) {
     window_.wizard().context().diskNumber = DiskNumberOfLabel(window_.wizard().context().diskLabel);
-    page_ = std::make_unique<raw::RawRecoveryPage>(window_.wizard().context().diskNumber,
-                                                   &window_.wizard().Disk().reader(), this);
+    page_ =
+        std::make_unique<RawPageModel>(window_.wizard().context().diskNumber, &window_.wizard().Disk().reader(), this);
     Render();
   } else if (!shown && page_) {
     RetirePage();
@@ -97,21 +96,20 @@ void RawPageBinding::Follow() {
 void RawPageBinding::RetirePage() {
   if (!page_) return;
   // A running scan is asked to stop; it may still be ending its window, or waiting for an answer from this
-  // thread, so it is let finish with events still delivered before the page (which joins it) goes.
-  if (scanStarted_) {
+  // thread, so it is let finish with events still delivered before the page it reports to goes.
+  if (workers_.Running(scan_)) {
     page_->RequestStop();
-    while (!page_->LastResult()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    workers_.Wait(scan_);
   }
   page_.reset();
-  scanStarted_ = false;
 }
 
 void RawPageBinding::Render() {
   if (!page_) return;
-  const raw::RawPageView v = page_->View();
+  const RawPageView v = page_->View();
   WindowModel& m = window_.wizard().window();
-  m.Check(kEntireDiskRadio, v.scope == raw::RawScope::EntireDisk);
-  m.Check(kSectorRangeRadio, v.scope == raw::RawScope::SectorRange);
+  m.Check(kEntireDiskRadio, v.scope == RawScope::EntireDisk);
+  m.Check(kSectorRangeRadio, v.scope == RawScope::SectorRange);
   m.Enable(kEntireDiskRadio, v.scopeButtonsEnabled);
   m.Enable(kSectorRangeRadio, v.scopeButtonsEnabled);
   m.SetText(kStartSectorEdit, v.startText);

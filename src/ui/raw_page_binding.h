@@ -1,48 +1,50 @@
-// raw_page_binding.h --- the raw-recovery page of the main window: its controls drive a RawRecoveryPage and show
-// that page's view.
+// raw_page_binding.h --- the raw-recovery page of the main window: its controls drive a RawPageModel, which shows
+// its view through them and has its scans run by the window's workers.
 #pragma once
 
 #include <QObject>
-
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "raw/raw_page.h"
+#include "ui/report_channel.h"
+#include "ui/worker_runner.h"
+#include "wizard/raw_page_model.h"
 
 namespace sm::ui {
 
 class MainWizardDialog;
 
-class RawPageBinding : public raw::RawPageHost {
+class RawPageBinding : public wizard::RawPageHost {
  public:
   // `chooseFolder` is the File Saving dialog.
-  RawPageBinding(MainWizardDialog& window, std::function<std::optional<std::string>()> chooseFolder);
+  RawPageBinding(MainWizardDialog& window, WorkerRunner& workers,
+                 std::function<std::optional<std::string>()> chooseFolder);
   ~RawPageBinding() override;
 
   // The page while the raw-recovery controls are shown; null otherwise.
-  raw::RawRecoveryPage* page() const { return page_.get(); }
+  wizard::RawPageModel* page() const { return page_.get(); }
 
   std::optional<std::string> ChooseDestinationFolder() override;
-  // Any thread: the view is rendered on the GUI thread, at once when called there, else queued (at most one
-  // rendering queued at a time).
+  void RunScan(std::function<void()> scan, std::function<void()> ended) override;
+  // Any thread: the view is rendered on the GUI thread, at once when called there, else posted (a scan's
+  // reports are throttled like every worker's).
   void PageChanged() override;
 
  private:
   // After Next and Back: a fresh page each time the raw controls come up, none once they are gone.
   void Follow();
   void Render();
-  void QueueRender();
   void RetirePage();
 
   MainWizardDialog& window_;
+  WorkerRunner& workers_;
   std::function<std::optional<std::string>()> chooseFolder_;
-  QObject guiContext_;  // queued renderings die with the binding
-  std::atomic<bool> renderQueued_{false};
-  bool scanStarted_ = false;
-  std::unique_ptr<raw::RawRecoveryPage> page_;
+  QObject guiContext_;  // the controls' connections die with the binding
+  WorkerId scan_ = kNoWorker;
+  std::unique_ptr<wizard::RawPageModel> page_;
+  ReportChannel reports_;  // last: posted renderings go before the page
 };
 
 }  // namespace sm::ui

@@ -78,9 +78,12 @@ SavingDialog::SavingDialog(QWidget* parent, recovery::CopyOutJob& job) : QDialog
     int field;
     int y;
   };
-  const Row rows[] = {{"File Name :", 1071, 14},           {"File Path :", 1075, 32},
-                      {"Total Files Recovered :", 1072, 50}, {" Recovered Current File :", 1074, 68},
-                      {"Total Data Recovered :", 0, 86},     {"Time Remaining :", 1146, 104},
+  const Row rows[] = {{"File Name :", 1071, 14},
+                      {"File Path :", 1075, 32},
+                      {"Total Files Recovered :", 1072, 50},
+                      {" Recovered Current File :", 1074, 68},
+                      {"Total Data Recovered :", 0, 86},
+                      {"Time Remaining :", 1146, 104},
                       {"Time Elapsed", 1147, 122}};
   for (const Row& row : rows) {
     Static(this, row.caption, 0, 12, row.y, 104, 10);
@@ -99,34 +102,21 @@ SavingDialog::SavingDialog(QWidget* parent, recovery::CopyOutJob& job) : QDialog
   connect(skip, &QPushButton::clicked, this, [this] { job_.skipCurrentFile = true; });
 }
 
-SavingDialog::~SavingDialog() {
-  // Run() always waits for its worker; this is only a guard for a dialog torn down some other way.
-  if (worker_) {
-    job_.saveStopRequested = true;
-    while (!worker_->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    worker_->wait();
-    delete worker_;
-  }
-}
-
-void SavingDialog::Run(std::function<void()> body) {
-  worker_ = QThread::create(std::move(body));
-  connect(worker_, &QThread::finished, this, [this] { done(QDialog::Accepted); });
-  worker_->start();
+void SavingDialog::Run(WorkerRunner& workers, std::function<void()> body) {
+  const WorkerId worker =
+      workers.Start({std::move(body), [this] { job_.saveStopRequested = true; }, [this] { done(QDialog::Accepted); }});
   exec();
   // The loop ends with the worker, unless the application is quitting. Then the worker is asked to stop and
   // waited for while events are still delivered: it may be waiting for an answer from this thread.
-  if (!worker_->isFinished()) {
+  if (workers.Running(worker)) {
     job_.saveStopRequested = true;
-    while (!worker_->isFinished()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    workers.Wait(worker);
   }
-  worker_->wait();
-  delete worker_;
-  worker_ = nullptr;
 }
 
 void SavingDialog::SetField(int id, const std::string& text) {
-  if (auto* label = findChild<QLabel*>(QStringLiteral("control%1").arg(id))) label->setText(QString::fromStdString(text));
+  if (auto* label = findChild<QLabel*>(QStringLiteral("control%1").arg(id)))
+    label->setText(QString::fromStdString(text));
 }
 
 QString SavingDialog::FieldText(int id) const {

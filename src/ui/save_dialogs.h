@@ -5,13 +5,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
-#include <QThread>
-
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "recovery/copy_out_job.h"
+#include "ui/worker_runner.h"
 #include "widgets/browse_edit.h"
 #include "widgets/text_progress_bar.h"
 
@@ -34,15 +33,14 @@ class FileSavingDialog : public QDialog {
   std::string destination_;
 };
 
-// "Saving" (155): the copy's progress, with Stop and Skip. The copy runs on a worker thread of its own while
-// the dialog is up; the dialog closes when that worker has finished, never before: Escape and the close box do
-// nothing, and Stop only asks the worker to end after its current block.
+// "Saving" (155): the copy's progress, with Stop and Skip. The copy runs on a worker while the dialog is up; the
+// dialog closes when that worker has finished, never before: Escape and the close box do nothing, and Stop only
+// asks the worker to end after its current block.
 class SavingDialog : public QDialog {
  public:
   SavingDialog(QWidget* parent, recovery::CopyOutJob& job);
-  ~SavingDialog() override;
-  // Shows the dialog, runs `body` on the worker thread and returns once it has finished.
-  void Run(std::function<void()> body);
+  // Shows the dialog, runs `body` on a worker of `workers` and returns once it has finished.
+  void Run(WorkerRunner& workers, std::function<void()> body);
 
   void ShowFile(const recovery::SavingFileFields& fields);
   void ShowProgress(const recovery::SavingProgressFields& fields);
@@ -57,7 +55,6 @@ class SavingDialog : public QDialog {
   void SetField(int id, const std::string& text);
 
   recovery::CopyOutJob& job_;
-  QThread* worker_ = nullptr;
   widgets::TextProgressBar* progress_;
 };
 

@@ -3,10 +3,8 @@
 
 #include <QPointer>
 
-#include <chrono>
-
 #include "recovery/copy_out.h"
-#include "ui/gui_thread.h"
+#include "ui/report_channel.h"
 #include "ui/save_dialogs.h"
 #include "ui/settings_dialog.h"
 
@@ -16,93 +14,83 @@ namespace {
 using recovery::CopyOutJob;
 
 // The copy worker's reports and questions, on the GUI thread. Progress comes after every block, far more often
-// than anyone can read it: the latest values are kept and shown at most every 50 ms, and always before anything
-// else is shown or asked and at the end, so the dialog never shows stale figures at a question.
+// than anyone can read it: it is posted through the report channel, which shows the latest values at most every
+// 50 ms and always before anything else is shown or asked, so the dialog never shows stale figures at a question.
 class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOutPrompter {
  public:
-  GuiCopyReports(SavingDialog& saving, CopyOutJob& job) : saving_(&saving), job_(job) {}
+  GuiCopyReports(WorkerRunner& workers, SavingDialog& saving, CopyOutJob& job)
+      : workers_(workers), saving_(&saving), job_(job), channel_(workers) {}
 
   void CountingStarted() override {
-    RunOnGuiThread([&] {
+    channel_.Send([this] {
       counting_ = new CalculatingDialog(saving_, job_);
       counting_->setAttribute(Qt::WA_DeleteOnClose);
       counting_->show();
     });
   }
   void ShowFilesCounted(uint64_t filesTotal) override {
-    pendingCount_ = filesTotal;
-    if (Due()) Flush();
+    channel_.Post({kCountValue, 0}, [this, filesTotal] {
+      if (counting_) counting_->ShowCount(filesTotal);
+    });
   }
   void CountingFinished() override {
-    Flush();
-    RunOnGuiThread([&] {
+    channel_.Send([this] {
       if (counting_) counting_->CountingEnded();
     });
   }
   void ShowFile(const recovery::SavingFileFields& fields) override {
-    pendingFile_ = fields;
-    if (Due()) Flush();
+    channel_.Post({kFileValue, 0}, [this, fields] { saving_->ShowFile(fields); });
   }
   void ShowProgress(const recovery::SavingProgressFields& fields) override {
-    pendingProgress_ = fields;
-    if (Due()) Flush();
+    channel_.Post({kProgressValue, 0}, [this, fields] { saving_->ShowProgress(fields); });
   }
   MessageResult ShowMessage(const MessageRequest& request) override {
-    Flush();
+    channel_.Send([] {});
     return sm::ShowMessage(request);
   }
-  void CopyFinished() override { Flush(); }
+  // The last values reach the dialog before the worker's end closes it: both travel in order.
+  void CopyFinished() override {
+    channel_.Send([] {});
+  }
 
   recovery::ReplacePolicy AskReplace(const std::string&) override {
-    Flush();
     // Answered for the worker while the program closes.
     recovery::ReplacePolicy answer = recovery::ReplacePolicy::ReplaceNo;
-    RunOnGuiThread([&] {
-      if (!guiShuttingDown) answer = ReplaceDialog(saving_).Ask();
+    channel_.Deliver([&] {
+      if (workers_.ShuttingDown()) return;
+      ReplaceDialog dialog(saving_);
+      workers_.CloseOnShutdown(dialog);
+      answer = dialog.Ask();
+      if (workers_.ShuttingDown()) answer = recovery::ReplacePolicy::ReplaceNo;
     });
     return answer;
   }
   recovery::WriteErrorAnswer AskWriteError(const std::string&, int) override {
-    Flush();
     recovery::WriteErrorAnswer answer = recovery::WriteErrorAnswer::Abort;
-    RunOnGuiThread([&] {
-      if (!guiShuttingDown) answer = WriteErrorDialog(saving_).Ask();
+    channel_.Deliver([&] {
+      if (workers_.ShuttingDown()) return;
+      WriteErrorDialog dialog(saving_);
+      workers_.CloseOnShutdown(dialog);
+      answer = dialog.Ask();
+      if (workers_.ShuttingDown()) answer = recovery::WriteErrorAnswer::Abort;
     });
     return answer;
   }
 
  private:
-  bool Due() {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastShown_ < std::chrono::milliseconds(50)) return false;
-    lastShown_ = now;
-    return true;
-  }
-  void Flush() {
-    if (!pendingCount_ && !pendingFile_ && !pendingProgress_) return;
-    RunOnGuiThread([&] {
-      if (pendingCount_ && counting_) counting_->ShowCount(*pendingCount_);
-      if (pendingFile_) saving_->ShowFile(*pendingFile_);
-      if (pendingProgress_) saving_->ShowProgress(*pendingProgress_);
-    });
-    pendingCount_.reset();
-    pendingFile_.reset();
-    pendingProgress_.reset();
-  }
+  enum ValueKind : int { kCountValue, kFileValue, kProgressValue };
 
+  WorkerRunner& workers_;
   SavingDialog* saving_;
   CopyOutJob& job_;
   QPointer<CalculatingDialog> counting_;  // gone once it has closed
-  std::chrono::steady_clock::time_point lastShown_{};
-  std::optional<uint64_t> pendingCount_;
-  std::optional<recovery::SavingFileFields> pendingFile_;
-  std::optional<recovery::SavingProgressFields> pendingProgress_;
+  ReportChannel channel_;                 // last: queued deliveries that use the members above die first
 };
 
 }  // namespace
 
-SaveRunController::SaveRunController(QWidget* window, ext2::Ext2Workspace& workspace)
-    : window_(window), workspace_(workspace) {}
+SaveRunController::SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace)
+    : window_(window), workers_(workers), workspace_(workspace) {}
 
 SaveRunController::~SaveRunController() = default;
 
@@ -129,9 +117,9 @@ void SaveRunController::Run(recovery::CopyOutSource source, std::vector<bool> se
   job_->destinationPath = *destination;
   job_->selectedRows = std::move(selectedRows);
   SavingDialog saving(window_, *job_);
-  GuiCopyReports reports(saving, *job_);
+  GuiCopyReports reports(workers_, saving, *job_);
   recovery::CopyOutEngine engine(workspace_, options_, *job_, reports, reports);
-  saving.Run([&engine] { engine.StartCopyOut(); });
+  saving.Run(workers_, [&engine] { engine.StartCopyOut(); });
 }
 
 }  // namespace sm::ui

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QWidget>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,12 +11,13 @@
 #include "ext2/ext2_workspace.h"
 #include "recovery/copy_out_job.h"
 #include "recovery/save_options.h"
+#include "ui/worker_runner.h"
 
 namespace sm::ui {
 
 class SaveRunController {
  public:
-  SaveRunController(QWidget* window, ext2::Ext2Workspace& workspace);
+  SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace);
   ~SaveRunController();
 
   // The saving options: in memory for as long as the program runs.
@@ -33,6 +33,7 @@ class SaveRunController {
 
  private:
   QWidget* window_;
+  WorkerRunner& workers_;
   ext2::Ext2Workspace& workspace_;
   recovery::SaveOptions options_;
   std::unique_ptr<recovery::CopyOutJob> job_;

@@ -227,7 +227,7 @@ TEST(DiskContextTest, TwoContextsOnTwoDisksWorkAtOnce) {
 
 TEST(FaultInjectingSourceTest, AReadStopsAtItsFirstFaultySector) {
   FaultInjectingSource source(std::make_unique<MemorySectorSource>(NumberedBytes()), {{0, 30, 31}, {0, 10, 12}});
-  std::vector<uint8_t> buffer(16 * kSectorSize);
+  std::vector<uint8_t> buffer(32 * kSectorSize);
   EXPECT_EQ(source.Read(0, 16, buffer.data()), 10u);
   EXPECT_EQ(source.Read(11, 4, buffer.data()), 0u);
   EXPECT_EQ(source.Read(13, 16, buffer.data()), 16u);

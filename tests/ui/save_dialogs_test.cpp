@@ -1,16 +1,16 @@
 // Tests of the save run's dialogs on their own: what each button, Escape and the close box do, the Saving
 // dialog's life bound to its worker, the folder chooser, and a laid-out look (screenshots, no clipped text).
+#include "ui/save_dialogs.h"
+
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
-
 #include <atomic>
 #include <thread>
 
 #include "recovery/save_options.h"
 #include "ui/bad_sector_dialog.h"
-#include "ui/save_dialogs.h"
 #include "ui/settings_dialog.h"
 #include "ui/view_file.h"
 #include "ui_test_support.h"
@@ -34,14 +34,18 @@ struct Gesture {
 };
 const Gesture kEscape{"Escape", [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }};
 const Gesture kCloseBox{"close box", CloseBox};
-Gesture Button(int id) { return {"button", [id](QWidget* d) { Click(d, id); }}; }
+Gesture Button(int id) {
+  return {"button", [id](QWidget* d) { Click(d, id); }};
+}
 
 TEST(SaveDialogsTest, ReplaceAndWriteErrorAnswers) {
   ModalScript script;
-  const std::pair<Gesture, ReplacePolicy> replaces[] = {
-      {Button(1), ReplacePolicy::ReplaceYes},        {Button(2), ReplacePolicy::ReplaceNo},
-      {Button(1139), ReplacePolicy::ReplaceYesToAll}, {Button(1138), ReplacePolicy::ReplaceNoToAll},
-      {kEscape, ReplacePolicy::ReplaceNo},           {kCloseBox, ReplacePolicy::ReplaceNo}};
+  const std::pair<Gesture, ReplacePolicy> replaces[] = {{Button(1), ReplacePolicy::ReplaceYes},
+                                                        {Button(2), ReplacePolicy::ReplaceNo},
+                                                        {Button(1139), ReplacePolicy::ReplaceYesToAll},
+                                                        {Button(1138), ReplacePolicy::ReplaceNoToAll},
+                                                        {kEscape, ReplacePolicy::ReplaceNo},
+                                                        {kCloseBox, ReplacePolicy::ReplaceNo}};
   for (const auto& [gesture, expected] : replaces) {
     script.Expect("dialog180", gesture.act);
     EXPECT_EQ(ReplaceDialog(nullptr).Ask(), expected) << gesture.name;
@@ -78,7 +82,8 @@ TEST(SaveDialogsTest, SavingStaysUntilItsWorkerEndsWhateverIsPressed) {
     stayedOpen = d->isVisible();
     release = true;
   });
-  saving.Run([&] {
+  WorkerRunner workers;
+  saving.Run(workers, [&] {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   });
   EXPECT_TRUE(stayedOpen);
@@ -158,8 +163,7 @@ void ExpectNothingClipped(QWidget* dialog) {
       if (label->wordWrap())
         EXPECT_LE(label->heightForWidth(label->width()), label->height()) << name;
       else
-        EXPECT_LE(label->sizeHint().width(), label->width())
-            << name << " \"" << label->text().toStdString() << "\"";
+        EXPECT_LE(label->sizeHint().width(), label->width()) << name << " \"" << label->text().toStdString() << "\"";
     } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
       QString text = button->text();
       text.remove('&');
@@ -187,8 +191,8 @@ TEST(SaveDialogsTest, DialogsAreLaidOutWithoutClippedTexts) {
   BadSectorDialog badSector(nullptr);
   OpenWithDialog openWith(nullptr, "/tmp/notes.xyz", "gedit");
   const std::pair<QDialog*, QSize> dialogs[] = {
-      {&fileSaving, {345, 187}}, {&saving, {570, 367}}, {&calculating, {311, 127}}, {&replace, {363, 146}},
-      {&writeError, {311, 171}}, {&settings, {540, 444}}, {&badSector, {353, 146}}, {&openWith, {}}};
+      {&fileSaving, {345, 187}}, {&saving, {570, 367}},   {&calculating, {311, 127}}, {&replace, {363, 146}},
+      {&writeError, {311, 171}}, {&settings, {540, 444}}, {&badSector, {353, 146}},   {&openWith, {}}};
   for (const auto& [dialog, size] : dialogs) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

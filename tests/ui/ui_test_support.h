@@ -24,7 +24,6 @@
 #include "fixtures/fixture_env.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
-#include "ui/gui_thread.h"
 #include "ui/main_window.h"
 #include "wizard/control_ids.h"
 
@@ -196,10 +195,8 @@ inline std::string MakeDiskFromTree(const sm::testing::TestEnvironment& env, con
   return sm::testing::MakeSinglePartitionDisk(env.File("disk.img"), env.File("fs.img"), 2048, 1 << 20);
 }
 
-// The private environment of a GUI test: store, drive C, temporary folder, the install folder registered. The
-// shutdown flag that an earlier test's window left set is cleared.
+// The private environment of a GUI test: store, drive C, temporary folder, the install folder registered.
 inline void PrepareProgramEnvironment(const sm::testing::TestEnvironment& env) {
-  guiShuttingDown = false;
   ::setenv("TZ", "UTC", 1);
   ::setenv("SALVAGEMEISTER_PLATFORM", "nt6", 1);
   std::filesystem::create_directories(env.File("tmp"));

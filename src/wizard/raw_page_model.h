@@ -1,24 +1,24 @@
-// raw_page.h --- the raw-recovery page without its widgets: inputs, their checks, the running scan and what
-// the page shows.
+// raw_page_model.h --- the raw-recovery page without its widgets: inputs, their checks, the scan it asks for and
+// what the page shows.
 //
-// The GUI renders RawPageView and forwards clicks and edits; the page starts the scan on a worker thread of
-// its own and applies the worker's reports to the view under a lock, so View() may be read from any thread at
-// any time. RawPageHost::PageChanged tells the GUI to redraw (it is called on the worker's thread too).
+// The GUI renders RawPageView and forwards clicks and edits. The page owns no thread: it asks its host to run the
+// scan on a worker, and applies the worker's reports to the view under a lock, so View() may be read from any
+// thread at any time. RawPageHost::PageChanged tells the GUI to redraw (it is called on the worker's thread too).
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "raw/raw_scan.h"
 
-namespace sm::raw {
+namespace sm::wizard {
 
 // The title of the raw page's own messages and of its stop question.
 inline constexpr const char* kRawPageTitle = "Salvagemeister for Windows";
@@ -35,7 +35,7 @@ struct RawPageView {
   std::string startText;  // "Start Sector"
   std::string endText;    // "End Sector"
   bool sectorFieldsEnabled = false;
-  std::array<bool, kRawFileTypeCount> typeChecked{};
+  std::array<bool, raw::kRawFileTypeCount> typeChecked{};
   bool typeListEnabled = true;
   bool backEnabled = true;
   std::string buttonCaption = kStartCaption;
@@ -58,24 +58,21 @@ class RawPageHost {
   virtual ~RawPageHost() = default;
   // The File Saving dialog: the destination folder, or nullopt when the user cancels.
   virtual std::optional<std::string> ChooseDestinationFolder() = 0;
+  // Runs `scan` on a worker, once any scan the page started before has ended, and calls `ended` on the page's
+  // thread once it has ended, however it ended. The page lives until then.
+  virtual void RunScan(std::function<void()> scan, std::function<void()> ended) = 0;
   // The view has changed (any thread).
   virtual void PageChanged() {}
 };
 
-// Makes sure files can be created in `folder`: a probe file is created and removed; when that fails the folder
-// is created (one level) and probed again. False when no file can be created in it.
-bool PrepareDestinationFolder(const std::string& folder);
-
 // A non-negative decimal sector number ("123"); nullopt for anything else.
 std::optional<uint64_t> ParseSectorNumber(const std::string& text);
 
-class RawRecoveryPage {
+class RawPageModel {
  public:
-  RawRecoveryPage(size_t diskNumber, SectorReader* reader, RawPageHost* host);
-  // Stops a running scan and waits for its thread.
-  ~RawRecoveryPage();
-  RawRecoveryPage(const RawRecoveryPage&) = delete;
-  RawRecoveryPage& operator=(const RawRecoveryPage&) = delete;
+  RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host);
+  RawPageModel(const RawPageModel&) = delete;
+  RawPageModel& operator=(const RawPageModel&) = delete;
 
   // "Entire Disk": empties and disables the sector fields. "Sector Range": Start 0, End the disk's size in
   // sectors (from the disk description store), both enabled.
@@ -83,26 +80,26 @@ class RawRecoveryPage {
   void ChooseSectorRange();
   void SetStartText(const std::string& text);
   void SetEndText(const std::string& text);
-  void SetTypeChecked(RawFileType type, bool checked);
+  void SetTypeChecked(raw::RawFileType type, bool checked);
 
-  // The start/stop button (StartRawRecovery): checks the inputs, asks for the destination and starts the scan;
-  // while a scan runs, asks "Do you want to terminate this process ?" and on Yes stops it.
+  // The start/stop button (StartRawRecovery): checks the inputs, asks for the destination and has the scan
+  // started; while a scan runs, asks "Do you want to terminate this process ?" and on Yes stops it.
   void PressStartStop();
 
-  // Asks a running scan to end at its next window, without the question (the window is closing).
-  void RequestStop() { stopRequested_.store(true); }
+  // Asks a running scan to end at its next window, without the question (the window is closing). Any thread.
+  void RequestStop();
 
   RawPageView View() const;
   bool ScanRunning() const;
-  // Waits until the scan's thread has finished (tests; the GUI at shutdown after answering pending questions).
-  void WaitForScan();
-  // The last scan's outcome once its thread has finished.
-  std::optional<RawScanResult> LastResult() const;
+  // The last scan's outcome once it has returned.
+  std::optional<raw::RawScanResult> LastResult() const;
 
  private:
   class Reporter;
-  void StartScan(const RawScanSettings& settings);
+  void StartScan(const raw::RawScanSettings& settings);
   void ApplyStopped();
+  // Scan `generation` has ended, however it ended.
+  void ScanEnded(uint64_t generation);
   void Changed();
   uint64_t DiskSectorsForPage() const;
 
@@ -112,10 +109,9 @@ class RawRecoveryPage {
   mutable std::mutex mutex_;
   RawPageView view_;
   uint64_t generation_ = 0;  // reports of an earlier (stopped) scan are dropped
-  std::atomic<bool> stopRequested_{false};
-  std::thread worker_;
-  std::unique_ptr<Reporter> reporter_;
-  std::optional<RawScanResult> lastResult_;
+  // Each scan has a flag of its own: a stopped scan that is still ending its window is never started again.
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::optional<raw::RawScanResult> lastResult_;
 };
 
-}  // namespace sm::raw
+}  // namespace sm::wizard

@@ -1,40 +1,74 @@
-// raw_page_test.cpp --- the raw page: input checks and their messages, a scan from start to end, stopping.
-#include "raw/raw_page.h"
+// raw_page_model_test.cpp --- the raw page: input checks and their messages, a scan from start to end, stopping,
+// and a scan that fails.
+#include "wizard/raw_page_model.h"
 
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "disk/sector_reader.h"
 #include "fixtures/test_disks.h"
-#include "raw_test_support.h"
+#include "raw/raw_test_support.h"
 
-namespace sm::raw {
+namespace sm::wizard {
 namespace {
 
 using namespace sm::raw::testing;
+using raw::RawFileType;
 
+// Runs each scan on a thread of its own, as the window's workers do, and tells the page when it has ended.
 class FixedHost : public RawPageHost {
  public:
   std::optional<std::string> destination;
   int asked = 0;
+  int scansRun = 0;
   std::optional<std::string> ChooseDestinationFolder() override {
     ++asked;
     return destination;
   }
+  void RunScan(std::function<void()> scan, std::function<void()> ended) override {
+    Join();
+    ++scansRun;
+    ended_ = std::move(ended);
+    worker_ = std::thread([scan = std::move(scan)] {
+      try {
+        scan();
+      } catch (const std::exception&) {
+        // The window's workers show it; the page is told the scan has ended all the same.
+      }
+    });
+  }
+  // Waits for the scan's thread and tells the page, as the window does on its own thread.
+  void Join() {
+    if (!worker_.joinable()) return;
+    worker_.join();
+    if (ended_) std::exchange(ended_, nullptr)();
+  }
+  ~FixedHost() override {
+    if (worker_.joinable()) worker_.join();
+  }
+
+ private:
+  std::thread worker_;
+  std::function<void()> ended_;
 };
 
-// Holds the scan's thread in the bad-sector question until opened.
+// Holds the scan's thread in the bad-sector question until opened; then answers, or fails as a scan that runs
+// out of memory does.
 class Gate : public BadSectorPrompt {
  public:
+  bool throwOnOpen = false;
+  BadSectorAnswer answer = BadSectorAnswer::RetryAll;
   BadSectorAnswer AskBadSector() override {
     std::unique_lock<std::mutex> lock(m_);
     reached_ = true;
     cv_.notify_all();
     cv_.wait(lock, [&] { return open_; });
-    return BadSectorAnswer::RetryAll;
+    if (throwOnOpen) throw std::bad_alloc();
+    return answer;
   }
   void WaitUntilReached() {
     std::unique_lock<std::mutex> lock(m_);
@@ -58,8 +92,8 @@ class RawPageTest : public ::testing::Test {
   NumberedDisk disk{env, 3000};
   RecordingPresenter presenter;
   FixedHost host;
-  Gate gate;  // declared before the page: the page's thread may still be waiting in it
-  RawRecoveryPage page{0, &sm::testing::TestReader(0), &host};
+  Gate gate;  // declared before the page: the scan's thread may still be waiting in it
+  RawPageModel page{0, &sm::testing::TestReader(0), &host};
   void SetUp() override {
     host.destination = env.File("out");
     disk.Put(100, kOle2);
@@ -68,7 +102,7 @@ class RawPageTest : public ::testing::Test {
   }
   void TearDown() override {
     gate.Open();
-    page.WaitForScan();
+    host.Join();
     sm::testing::SetTestBadSectorPrompt(nullptr);
   }
   // Starts a scan whose first read fails and waits in the bad-sector question.
@@ -146,7 +180,7 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(running.progressVisible);
   EXPECT_EQ(running.statusText, " Searching Sector :- 0");
   gate.Open();
-  page.WaitForScan();
+  host.Join();
 
   RawPageView done = page.View();
   EXPECT_EQ(done.buttonCaption, "&Start Recovery");
@@ -183,7 +217,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   EXPECT_FALSE(stopped.sectorFieldsEnabled);
 
   gate.Open();
-  page.WaitForScan();
+  host.Join();
   // The worker stopped after the window it was reading; what it would still have reported is not shown.
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
@@ -193,5 +227,61 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
 
+TEST_F(RawPageTest, AScanThatFailsGivesTheControlsBackAndTheNextScanRuns) {
+  page.SetTypeChecked(RawFileType::Doc, true);
+  gate.throwOnOpen = true;
+  StartHeldAtFirstRead();
+  ASSERT_TRUE(page.ScanRunning());
+  gate.Open();
+  host.Join();
+  const RawPageView failed = page.View();
+  EXPECT_FALSE(page.ScanRunning());
+  EXPECT_EQ(failed.buttonCaption, "&Start Recovery");
+  EXPECT_FALSE(failed.progressVisible);
+  EXPECT_TRUE(failed.statusText.empty());
+  EXPECT_TRUE(failed.backEnabled && failed.typeListEnabled && failed.scopeButtonsEnabled);
+  EXPECT_FALSE(page.LastResult().has_value()) << "the scan never returned";
+
+  // The next press starts a fresh scan, which is not stopped by anything of the failed one.
+  ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
+  sm::testing::SetTestBadSectorPrompt(nullptr);
+  page.ChooseSectorRange();
+  page.PressStartStop();
+  host.Join();
+  EXPECT_EQ(host.scansRun, 2);
+  ASSERT_TRUE(page.LastResult().has_value());
+  EXPECT_FALSE(page.LastResult()->stopped);
+  EXPECT_EQ(page.LastResult()->counts[0], 1u);
+  EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
+}
+
+TEST_F(RawPageTest, AScanStoppedWhileItIsStillEndingNeitherRunsOnNorEndsTheNextOne) {
+  page.SetTypeChecked(RawFileType::Doc, true);  // entire disk
+  StartHeldAtFirstRead();
+  presenter.Answer(MessageResult::Yes);
+  page.PressStartStop();  // stopped; its thread still waits in the question
+  ASSERT_FALSE(page.ScanRunning());
+  // Started again at once: the host runs it once the stopped one has ended. The stopped one ends at its next
+  // window instead of running on under the new scan, and its end does not end the new one. Both answer Retry, so
+  // that the new scan asks too.
+  gate.answer = BadSectorAnswer::Retry;
+  gate.Open();
+  Gate second;
+  second.answer = BadSectorAnswer::Retry;
+  sm::testing::SetTestBadSectorPrompt(&second);
+  page.ChooseSectorRange();
+  page.PressStartStop();
+  second.WaitUntilReached();
+  EXPECT_EQ(host.scansRun, 2);
+  EXPECT_TRUE(page.ScanRunning()) << "the first scan's end is not taken for the second's";
+  EXPECT_EQ(page.View().buttonCaption, "&Stop Searching");
+  second.Open();
+  host.Join();
+  ASSERT_TRUE(page.LastResult().has_value());
+  EXPECT_FALSE(page.LastResult()->stopped);
+  EXPECT_EQ(page.LastResult()->counts[0], 1u);
+  EXPECT_EQ(page.View().buttonCaption, "&Start Recovery");
+}
+
 }  // namespace
-}  // namespace sm::raw
+}  // namespace sm::wizard

@@ -1,53 +1,57 @@
-// main_window_balloons.cpp --- MainWizardDialog's balloon help: the menu prompts' balloon and the mode balloons.
+// balloon_binding.cpp --- the balloons' places: beside the menu item hovered, at the pointer over a mode radio.
+#include "ui/balloon_binding.h"
+
 #include <QCursor>
 #include <QMenuBar>
-
-#include "ui/main_window.h"
 
 namespace sm::ui {
 
 using wizard::MenuBalloonDecision;
 using wizard::MenuSelection;
 
-void MainWizardDialog::ConnectMenuBalloons() {
-  menuBalloon_ = new widgets::BalloonWindow(this);
+void BalloonBinding::ConnectMenus() {
+  menuBalloon_ = new widgets::BalloonWindow(&window_);
   menuBalloon_->setObjectName("MenuBalloon");
   const MenuSelection closing{0, false, true, {}};
   // The menu bar's titles all open menus.
-  connect(menuBar(), &QMenuBar::hovered, this,
-          [this] { ApplyMenuBalloon(wizard_.balloonHelp().OnMenuSelect({0, true, false, {}})); });
-  for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
-    connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) { OnMenuHovered(menu, action); });
-    connect(menu, &QMenu::aboutToHide, this,
-            [this, closing] { ApplyMenuBalloon(wizard_.balloonHelp().OnMenuSelect(closing)); });
+  QObject::connect(window_.menuBar(), &QMenuBar::hovered, &context_, [this] {
+    ApplyMenuBalloon(help_.OnMenuSelect({0, true, false, {}}));
+  });
+  for (QMenu* menu : window_.menuBar()->findChildren<QMenu*>()) {
+    QObject::connect(menu, &QMenu::hovered, &context_, [this, menu](QAction* action) { OnMenuHovered(menu, action); });
+    QObject::connect(menu, &QMenu::aboutToHide, &context_,
+                     [this, closing] { ApplyMenuBalloon(help_.OnMenuSelect(closing)); });
   }
 }
 
-void MainWizardDialog::OnMenuHovered(QMenu* menu, QAction* action) {
+void BalloonBinding::OnMenuHovered(QMenu* menu, QAction* action) {
   MenuSelection selection;
-  selection.command = commands_.key(action, 0);
+  selection.command = renderer_.CommandOf(action);
   selection.opensSubmenu = action->menu() != nullptr;
   const QRect item = menu->actionGeometry(action);
   if (item.isValid()) {
     const QPoint topLeft = menu->mapToGlobal(item.topLeft());
     selection.itemRect = {topLeft.x(), topLeft.y(), topLeft.x() + item.width(), topLeft.y() + item.height()};
   }
-  ApplyMenuBalloon(wizard_.balloonHelp().OnMenuSelect(selection));
+  ApplyMenuBalloon(help_.OnMenuSelect(selection));
 }
 
-void MainWizardDialog::ApplyMenuBalloon(const MenuBalloonDecision& decision) {
+void BalloonBinding::ApplyMenuBalloon(const MenuBalloonDecision& decision) {
   switch (decision.action) {
-    case MenuBalloonDecision::Action::Hide: menuBalloon_->hide(); break;
+    case MenuBalloonDecision::Action::Hide:
+      menuBalloon_->hide();
+      break;
     case MenuBalloonDecision::Action::Show:
       menuBalloon_->ShowAt({decision.tip.x, decision.tip.y}, QString::fromStdString(decision.text));
       break;
     case MenuBalloonDecision::Action::Ignore:
-    case MenuBalloonDecision::Action::LeaveAsIs: break;
+    case MenuBalloonDecision::Action::LeaveAsIs:
+      break;
   }
 }
 
-void MainWizardDialog::ShowModeBalloon(int radioId, const std::string& text) {
-  QWidget* radio = controls_.value(radioId);
+void BalloonBinding::ShowModeBalloon(int radioId, const std::string& text) {
+  QWidget* radio = renderer_.Control(radioId);
   if (!radio) return;
   const QString balloonText = QString::fromStdString(text);
   // While the pointer moves about one radio its balloon stays where it first appeared.
@@ -58,7 +62,7 @@ void MainWizardDialog::ShowModeBalloon(int radioId, const std::string& text) {
   const QRect area(radio->mapToGlobal(QPoint(0, 0)), radio->size());
   QPoint at = QCursor::pos();
   if (!area.contains(at)) at = QPoint(area.left() + 12, area.center().y());  // events not from the real pointer
-  modeBalloon_ = new widgets::BalloonWindow(this);
+  modeBalloon_ = new widgets::BalloonWindow(&window_);
   modeBalloon_->setObjectName(QString("ModeBalloon%1").arg(radioId));
   modeBalloon_->ShowAt(at, balloonText);
   modeBalloon_->CloseOnNextAction(radio);

@@ -1,35 +1,28 @@
-// raw_page.cpp --- StartRawRecovery's checks, the scan thread and the page's reaction to the scan's reports.
-#include "raw/raw_page.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// raw_page_model.cpp --- StartRawRecovery's checks, the scan the page asks for and its reaction to the scan's
+// reports.
+#include "wizard/raw_page_model.h"
 
 #include <charconv>
-#include <filesystem>
 
-#include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "raw/destination_folder.h"
 
-namespace sm::raw {
+namespace sm::wizard {
+
+using raw::FileTypeInfo;
+using raw::kRawFileTypeCount;
+using raw::PrepareDestinationFolder;
+using raw::RawFileType;
+using raw::RawScanResult;
+using raw::RawScanSettings;
+
 namespace {
 
 std::string ProgressText(int percent) { return std::to_string(percent) + " % Completed"; }
 
 void ShowPageMessage(const std::string& text, MessageIcon icon, const char* caption = kRawPageTitle) {
   ShowMessage({text, caption, icon, MessageButtons::Ok, true});
-}
-
-// Creates and removes a probe file. A unique name is used so that a file of the user's that happens to carry
-// the probe's name is never overwritten or deleted.
-bool CanCreateFileIn(const std::string& folder) {
-  std::string probe = JoinPath(folder, "tempFileXXXXXX");
-  const int fd = ::mkstemp(probe.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  ::unlink(probe.c_str());
-  return true;
 }
 
 }  // namespace
@@ -42,15 +35,6 @@ std::vector<std::string> FileTypeRows() {
   return rows;
 }
 
-bool PrepareDestinationFolder(const std::string& folder) {
-  if (folder.empty()) return false;
-  if (CanCreateFileIn(folder)) return true;
-  std::error_code ec;
-  std::filesystem::create_directory(folder, ec);
-  // A folder that exists but takes no files would make the whole scan write nothing without a word.
-  return std::filesystem::is_directory(folder, ec) && CanCreateFileIn(folder);
-}
-
 std::optional<uint64_t> ParseSectorNumber(const std::string& text) {
   uint64_t value = 0;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -59,9 +43,9 @@ std::optional<uint64_t> ParseSectorNumber(const std::string& text) {
 }
 
 // Applies one scan's reports to the page, unless that scan has since been stopped.
-class RawRecoveryPage::Reporter : public RawScanObserver {
+class RawPageModel::Reporter : public raw::RawScanObserver {
  public:
-  Reporter(RawRecoveryPage* page, uint64_t generation) : page_(page), generation_(generation) {}
+  Reporter(RawPageModel* page, uint64_t generation) : page_(page), generation_(generation) {}
 
   void OnStatusText(const std::string& text) override {
     Apply([&](RawPageView& v) { v.statusText = text; });
@@ -107,25 +91,20 @@ class RawRecoveryPage::Reporter : public RawScanObserver {
     page_->Changed();
   }
 
-  RawRecoveryPage* page_;
+  RawPageModel* page_;
   uint64_t generation_;
 };
 
-RawRecoveryPage::RawRecoveryPage(size_t diskNumber, SectorReader* reader, RawPageHost* host)
+RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)
     : diskNumber_(diskNumber), reader_(reader), host_(host) {}
 
-RawRecoveryPage::~RawRecoveryPage() {
-  stopRequested_.store(true);
-  if (worker_.joinable()) worker_.join();
-}
-
-void RawRecoveryPage::Changed() {
+void RawPageModel::Changed() {
   if (host_) host_->PageChanged();
 }
 
-uint64_t RawRecoveryPage::DiskSectorsForPage() const { return StoredDiskSectors(diskNumber_).value_or(0); }
+uint64_t RawPageModel::DiskSectorsForPage() const { return raw::StoredDiskSectors(diskNumber_).value_or(0); }
 
-void RawRecoveryPage::ChooseEntireDisk() {
+void RawPageModel::ChooseEntireDisk() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     view_.scope = RawScope::EntireDisk;
@@ -136,7 +115,7 @@ void RawRecoveryPage::ChooseEntireDisk() {
   Changed();
 }
 
-void RawRecoveryPage::ChooseSectorRange() {
+void RawPageModel::ChooseSectorRange() {
   const uint64_t sectors = DiskSectorsForPage();
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -148,41 +127,51 @@ void RawRecoveryPage::ChooseSectorRange() {
   Changed();
 }
 
-void RawRecoveryPage::SetStartText(const std::string& text) {
+void RawPageModel::SetStartText(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   view_.startText = text;
 }
 
-void RawRecoveryPage::SetEndText(const std::string& text) {
+void RawPageModel::SetEndText(const std::string& text) {
   std::lock_guard<std::mutex> lock(mutex_);
   view_.endText = text;
 }
 
-void RawRecoveryPage::SetTypeChecked(RawFileType type, bool checked) {
+void RawPageModel::SetTypeChecked(RawFileType type, bool checked) {
   std::lock_guard<std::mutex> lock(mutex_);
   view_.typeChecked[static_cast<size_t>(type)] = checked;
 }
 
-RawPageView RawRecoveryPage::View() const {
+RawPageView RawPageModel::View() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return view_;
 }
 
-bool RawRecoveryPage::ScanRunning() const {
+bool RawPageModel::ScanRunning() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return view_.buttonCaption == kStopCaption;
 }
 
-void RawRecoveryPage::WaitForScan() {
-  if (worker_.joinable()) worker_.join();
+void RawPageModel::RequestStop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stop_) stop_->store(true);
 }
 
-std::optional<RawScanResult> RawRecoveryPage::LastResult() const {
+void RawPageModel::ScanEnded(uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (generation != generation_ || view_.buttonCaption != kStopCaption) return;
+  }
+  // The worker is gone but the page still shows it running: the scan failed before it could say it had ended.
+  ApplyStopped();
+}
+
+std::optional<RawScanResult> RawPageModel::LastResult() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return lastResult_;
 }
 
-void RawRecoveryPage::PressStartStop() {
+void RawPageModel::PressStartStop() {
   const RawPageView v = View();
   bool anyType = false;
   for (bool checked : v.typeChecked) anyType = anyType || checked;
@@ -230,17 +219,17 @@ void RawRecoveryPage::PressStartStop() {
     return;
   }
 
-  if (!worker_.joinable()) return;
+  if (!stop_) return;
   const MessageResult answer = ShowMessage(
       {"Do you want to terminate this process ?", kRawPageTitle, MessageIcon::Question, MessageButtons::YesNo, true});
   if (answer != MessageResult::Yes) return;
   // The worker stops at its next window or chunk; the page shows the stop at once and drops whatever the
-  // worker still reports. It is not joined here: it may be waiting for an answer on this very thread.
-  stopRequested_.store(true);
+  // worker still reports. It is not waited for here: it may be waiting for an answer on this very thread.
+  RequestStop();
   ApplyStopped();
 }
 
-void RawRecoveryPage::ApplyStopped() {
+void RawPageModel::ApplyStopped() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ++generation_;
@@ -258,14 +247,13 @@ void RawRecoveryPage::ApplyStopped() {
   Changed();
 }
 
-void RawRecoveryPage::StartScan(const RawScanSettings& settings) {
-  // A scan stopped earlier may still be finishing its last window or chunk.
-  if (worker_.joinable()) worker_.join();
-  stopRequested_.store(false);
+void RawPageModel::StartScan(const RawScanSettings& settings) {
   uint64_t generation = 0;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     generation = ++generation_;
+    stop_ = stop;
     view_.buttonCaption = kStopCaption;
     view_.typeListEnabled = false;
     view_.scopeButtonsEnabled = false;
@@ -276,12 +264,15 @@ void RawRecoveryPage::StartScan(const RawScanSettings& settings) {
     lastResult_.reset();
   }
   Changed();
-  reporter_ = std::make_unique<Reporter>(this, generation);
-  worker_ = std::thread([this, settings, reporter = reporter_.get()] {
-    RawScanResult result = RunRawScan(settings, reporter, &stopRequested_);
-    std::lock_guard<std::mutex> lock(mutex_);
-    lastResult_ = result;
-  });
+  // Each scan has its own reporter: one stopped earlier may still be ending its last window.
+  auto reporter = std::make_shared<Reporter>(this, generation);
+  host_->RunScan(
+      [this, settings, stop, reporter] {
+        RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());
+        std::lock_guard<std::mutex> lock(mutex_);
+        lastResult_ = result;
+      },
+      [this, generation] { ScanEnded(generation); });
 }
 
-}  // namespace sm::raw
+}  // namespace sm::wizard
