@@ -1,7 +1,10 @@
 // main_wizard.cpp --- opening the window, the page switch, Next and Back, clicks, keys and commands.
 #include "wizard/main_wizard.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <ctime>
 
 #include "disk/stop_flag.h"
 #include "ext2/lost_search.h"
@@ -10,21 +13,16 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "raw/carve_signatures.h"
 #include "reports/activity_log.h"
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
 #include "reports/report_mail.h"
 #include "wizard/control_ids.h"
 
-#include <unistd.h>
-
-#include <ctime>
-
 namespace sm::wizard {
 namespace {
 
-constexpr const char* kRawFileTypes[] = {"Microsoft Word File(s) (.DOC)", "Microsoft Excel File(s) (.XLS)",
-                                         "Microsoft PowerPoint File(s) (.PPT)", "Compressed File(s) (.Zip)"};
 constexpr int kPartitionRowImage = 10;
 
 // Support details shown by the Support commands.
@@ -64,7 +62,10 @@ bool MainWizard::Open() {
   reports::WriteStartupHeader(std::time(nullptr));
   window_.mainList.columns = {DetailsColumn()};
   window_.rawTypesList.columns = {{"File Types", 260, false, false}};
-  for (const char* type : kRawFileTypes) window_.rawTypesList.rows.push_back({-1, {type}, false});
+  // One row per type the carver writes, in the order of its type codes (the page's check states follow it).
+  for (size_t t = 0; t < raw::kRawFileTypeCount; ++t)
+    window_.rawTypesList.rows.push_back(
+        {-1, {std::string(raw::FileTypeInfo(static_cast<raw::RawFileType>(t)).rowText)}, false});
   window_.recoveredList.columns = {{std::string(51, ' ') + "Files Recovered", 440, false, true}};
   context_.step = -1;
   EnumerateDisks(installFolder_, *this);
@@ -84,7 +85,7 @@ WizardTreeView* MainWizard::VisibleTree() {
 }
 
 void MainWizard::ShowStepPicture(int n) {
-  static const char* const kFiles[] = {"", "Step1.bmp", "Step2.bmp", "Step3.bmp", "Step4.bmp",
+  static const char* const kFiles[] = {"",          "Step1.bmp", "Step2.bmp",  "Step3.bmp", "Step4.bmp",
                                        "help4.bmp", "help5.bmp", "mount5.bmp", "mount6.bmp"};
   if (n >= 1 && n <= 8) {
     window_.bannerFile = kFiles[n];
@@ -97,8 +98,8 @@ void MainWizard::ShowStepPicture(int n) {
 void MainWizard::SetFileListColumns() {
   window_.mainList.Clear();
   window_.mainList.DeleteFirstColumns(6);
-  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true}, {"Date", 100}, {"Time", 70},
-                              {"ID", 70}};
+  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true},
+                              {"Date", 100}, {"Time", 70},  {"ID", 70}};
 }
 
 void MainWizard::RawPageTail(bool showRadios) {
@@ -208,9 +209,9 @@ void MainWizard::ShowPage(int code) {
       break;
     case 8:
       window_.bannerFile = "Step4_1.bmp";
-      for (int id : {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio,
-                     kStartSectorLabel, kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup,
-                     kFilesRecoveredList, kStartRecoveryButton})
+      for (int id :
+           {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
+            kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup, kFilesRecoveredList, kStartRecoveryButton})
         window_.Show(id);
       window_.Hide(kPlainFrame);
       window_.Disable(kNextButton);
@@ -223,9 +224,9 @@ void MainWizard::ShowPage(int code) {
       break;
     case 88:
       ShowStepPicture(1);
-      for (int id : {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio,
-                     kStartSectorLabel, kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup,
-                     kFilesRecoveredList, kStartRecoveryButton})
+      for (int id :
+           {kRawTypesGroup, kRawTypesList, kRawMethodGroup, kEntireDiskRadio, kSectorRangeRadio, kStartSectorLabel,
+            kStartSectorEdit, kEndSectorLabel, kEndSectorEdit, kReportGroup, kFilesRecoveredList, kStartRecoveryButton})
         window_.Hide(id);
       window_.Show(kPlainFrame);
       window_.Disable(kNextButton);
@@ -257,7 +258,8 @@ void MainWizard::ShowPage(int code) {
       window_.Show(kProgress);
       window_.Control(kProgress).position = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -271,8 +273,7 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {"Partition Start     :   " + std::to_string(partition.startSector)}, false});
   window_.mainList.rows.push_back(
-      {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"},
-       false});
+      {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"}, false});
 }
 
 void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitFlags) {
@@ -345,10 +346,14 @@ void MainWizard::SelectMode(RecoveryMode mode, int radioId) {
 
 static RecoveryMode ModeOfRadio(int radioId) {
   switch (radioId) {
-    case kQuickRadio: return RecoveryMode::Quick;
-    case kAdvancedRadio: return RecoveryMode::Advanced;
-    case kRawRadio: return RecoveryMode::Raw;
-    default: return RecoveryMode::None;
+    case kQuickRadio:
+      return RecoveryMode::Quick;
+    case kAdvancedRadio:
+      return RecoveryMode::Advanced;
+    case kRawRadio:
+      return RecoveryMode::Raw;
+    default:
+      return RecoveryMode::None;
   }
 }
 
@@ -394,7 +399,8 @@ void MainWizard::NextFromStep0() {
       ShowPage(8);
       context_.step = 1;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -457,13 +463,20 @@ KeyResult MainWizard::OnKey(WizardKey key) {
         OpenFolderItem(folderTree_->selected);
       result.deliverToFocusedOnly = true;
       break;
-    case WizardKey::Escape: result.deliverToFocusedOnly = true; break;
-    case WizardKey::F1: OnCommand(kCmdHelpContents); break;
+    case WizardKey::Escape:
+      result.deliverToFocusedOnly = true;
+      break;
+    case WizardKey::F1:
+      OnCommand(kCmdHelpContents);
+      break;
     case WizardKey::F6:
       if (context_.step == 1) result.focus = FocusTarget::PartitionTree;
       break;
-    case WizardKey::F7: result.focus = FocusTarget::MainList; break;
-    default: break;
+    case WizardKey::F7:
+      result.focus = FocusTarget::MainList;
+      break;
+    default:
+      break;
   }
   return result;
 }
@@ -534,9 +547,7 @@ bool MainWizard::DirectoryListAvailable() {
   return false;
 }
 
-void MainWizard::RecreatePartitionTree() {
-  partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
-}
+void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber); }
 
 void MainWizard::RecreateFolderTree() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
@@ -544,8 +555,7 @@ void MainWizard::RecreateFolderTree() {
 }
 
 void MainWizard::StopSearching() {
-  MessageResult answer =
-      ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
+  MessageResult answer = ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
   if (answer == MessageResult::Yes) stopRequested = true;
 }
 
@@ -580,11 +590,14 @@ void MainWizard::OnCommand(int id) {
       if (!window_.IsCommandGreyed(kCmdSaveLog)) reports::SaveRecoveryState(stateAdapter_, partitionList, workspace_);
       break;
     case kCmdLoadLog:
-      if (!window_.IsCommandGreyed(kCmdLoadLog))
-        reports::LoadRecoveryState(stateAdapter_, partitionList, workspace_);
+      if (!window_.IsCommandGreyed(kCmdLoadLog)) reports::LoadRecoveryState(stateAdapter_, partitionList, workspace_);
       break;
-    case kCmdViewReport: ViewReport(); break;
-    case kCmdEmailReport: reports::EmailReport(reports::LogFilePath()); break;
+    case kCmdViewReport:
+      ViewReport();
+      break;
+    case kCmdEmailReport:
+      reports::EmailReport(reports::LogFilePath());
+      break;
     case kCmdDirectoryListView:
       if (DirectoryListAvailable() &&
           reports::WriteDirectoryList(folderTree_->model(), reports::DirectoryListViewPath(), "\r\n"))
@@ -598,28 +611,49 @@ void MainWizard::OnCommand(int id) {
       reports::EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
       break;
     case kCmdExit:
-    case kExitButton: ConfirmExit(); break;
-    case kCmdUpdate: Inform("Currently This Feature Is Not Available", "Verodederi"); break;
-    case kCmdSupportOnline: host_.OpenWithShell(kSupportWebSite); break;
-    case kCmdSupportEmail: Inform(std::string("Send email to ") + kSupportEmail, kAppTitle); break;
-    case kCmdSupportTelephone: Inform(kSupportTelephone, "Telephonic Support"); break;
+    case kExitButton:
+      ConfirmExit();
+      break;
+    case kCmdUpdate:
+      Inform("Currently This Feature Is Not Available", "Verodederi");
+      break;
+    case kCmdSupportOnline:
+      host_.OpenWithShell(kSupportWebSite);
+      break;
+    case kCmdSupportEmail:
+      Inform(std::string("Send email to ") + kSupportEmail, kAppTitle);
+      break;
+    case kCmdSupportTelephone:
+      Inform(kSupportTelephone, "Telephonic Support");
+      break;
     case kCmdHelpContents:
-    case kHelpButton: host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm")); break;
+    case kHelpButton:
+      host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm"));
+      break;
     case kCmdAbout:
-    case kCmdAboutSystemMenu: host_.ShowAbout(); break;
-    case kLoadLogButton: reports::LoadLogToolButton(stateAdapter_, partitionList, workspace_); break;
-    case kSaveLogButton: reports::SaveLogToolButton(stateAdapter_, partitionList, workspace_); break;
+    case kCmdAboutSystemMenu:
+      host_.ShowAbout();
+      break;
+    case kLoadLogButton:
+      reports::LoadLogToolButton(stateAdapter_, partitionList, workspace_);
+      break;
+    case kSaveLogButton:
+      reports::SaveLogToolButton(stateAdapter_, partitionList, workspace_);
+      break;
     case kSaveDataButton:
       if (context_.step >= 2)
         host_.StartSaveRun(false);
       else
         Fail("Go to step 2 and then use this option");
       break;
-    case kStopSearchingButton: StopSearching(); break;
+    case kStopSearchingButton:
+      StopSearching();
+      break;
     case kSearchMoreButton:
       if (window_.IsShown(kSearchMoreButton) && window_.IsEnabled(kSearchMoreButton)) StartSearchMore();
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -61,8 +61,7 @@ class RawPageTest : public ::testing::Test {
   RawRecoveryPage page{0, &host};
   void SetUp() override {
     host.destination = env.File("out");
-    disk.Put(100, kOle2);
-    disk.Put(130, kWordMarker);
+    disk.Put(100, SmallWordDocument());
     StoreBadSectorAnswer(BadSectorAnswer::Retry);
   }
   void TearDown() override {
