@@ -5,7 +5,7 @@
 // family (OLE2, ZIP with Office Open XML and OpenDocument, JPEG, PNG, PDF) lie at sector starts, cycling through
 // the list; the rest is holes. A tool's result is the number of files it wrote that equal a placed document
 // byte for byte. Usage:
-//   raw_scan_bench [IMAGE]   (default $TMPDIR/raw_scan_bench.img, made when missing, kept afterwards)
+//   raw_scan_bench [IMAGE]   (default $TMPDIR/raw_scan_bench.img, made afresh, kept afterwards)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +52,7 @@ std::vector<sm::raw::testing::FixtureDocument> Documents(const std::string& work
   return docs;
 }
 
-// Places the documents and returns how many copies of each were placed.
+// Places the documents, cycling through the list, and returns how many were placed.
 size_t MakeImage(const std::string& image, const std::vector<sm::raw::testing::FixtureDocument>& docs) {
   sm::testing::CreateSparseImage(image, kImageBytes);
   std::mt19937 rng(7);
@@ -100,11 +100,11 @@ int main(int argc, char** argv) {
   const auto docs = Documents(tmp + "/raw_scan_bench.work");
   std::multimap<uint64_t, const std::vector<uint8_t>*> byHash;
   for (const auto& d : docs) byHash.emplace(Fnv(d.bytes), &d.bytes);
-  if (!std::filesystem::exists(image) || std::filesystem::file_size(image) != kImageBytes) {
-    const size_t placed = MakeImage(image, docs);
-    std::printf("made %s: %llu MiB, %zu documents placed\n", image.c_str(),
-                static_cast<unsigned long long>(kImageBytes >> 20), placed);
-  }
+  // Made afresh every run: archives made by zip carry the times of their files, so documents made now would not
+  // equal those of an image made earlier.
+  const size_t placed = MakeImage(image, docs);
+  std::printf("made %s: %llu MiB, %zu documents placed\n", image.c_str(),
+              static_cast<unsigned long long>(kImageBytes >> 20), placed);
   sm::SetDiskListOverride({image});
   const double mib = static_cast<double>(kImageBytes) / (1 << 20);
   // Outputs go to memory when it is there, so that both carvers write at the same (high) speed.
@@ -121,6 +121,10 @@ int main(int argc, char** argv) {
   settings.destination = out;
   settings.selected.fill(true);
   sm::raw::RawScanResult result;
+  // The same scan with no type selected measures every document and writes none: the cost of the search alone.
+  settings.selected.fill(false);
+  const double measureOnly = Seconds([&] { result = sm::raw::RunRawScan(settings, nullptr, nullptr); });
+  settings.selected.fill(true);
   const double scan = Seconds([&] { result = sm::raw::RunRawScan(settings, nullptr, nullptr); });
   size_t files = 0;
   const size_t exact = ExactFiles(out, byHash, &files);
@@ -129,6 +133,8 @@ int main(int argc, char** argv) {
   std::printf("cat IMAGE > /dev/null     %7.2f s  %8.1f MiB/s\n", cat, mib / cat);
   std::printf("raw scan, all 7 types     %7.2f s  %8.1f MiB/s  %zu files, %zu byte-exact documents\n", scan, mib / scan,
               files, exact);
+  std::printf("raw scan, writing nothing   %7.2f s  %8.1f MiB/s  %llu documents delimited\n", measureOnly,
+              mib / measureOnly, static_cast<unsigned long long>(result.documentsDelimited));
   std::printf("raw scan / cat throughput ratio: %.2f (target at least 0.5)\n", cat / scan);
 
   if (sm::testing::RunCommand("command -v photorec >/dev/null") == 0) {

@@ -21,6 +21,12 @@ class ByteSource {
   virtual uint64_t size() const = 0;
   // Copies out.size() bytes from `offset`. False, with `out` unspecified, when they do not all lie below size().
   virtual bool Read(uint64_t offset, std::span<uint8_t> out) = 0;
+
+  // Hands the bytes [offset, offset + length) to `visit` piece by piece, in order, without copying them where
+  // the source holds them already (searches and writes of whole documents run at memory speed that way);
+  // stops when `visit` returns false. False when the bytes do not all lie below size().
+  using Visitor = std::function<bool(uint64_t at, std::span<const uint8_t> piece)>;
+  virtual bool Visit(uint64_t offset, uint64_t length, const Visitor& visit);
 };
 
 // Bytes held in memory (tests and fuzzing).
@@ -29,6 +35,7 @@ class MemoryByteSource : public ByteSource {
   explicit MemoryByteSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
   uint64_t size() const override { return bytes_.size(); }
   bool Read(uint64_t offset, std::span<uint8_t> out) override;
+  bool Visit(uint64_t offset, uint64_t length, const Visitor& visit) override;
 
  private:
   std::span<const uint8_t> bytes_;
@@ -43,6 +50,7 @@ class CachedSectorSource : public ByteSource {
   CachedSectorSource(SectorReader readSectors, uint64_t sizeBytes);
   uint64_t size() const override { return size_; }
   bool Read(uint64_t offset, std::span<uint8_t> out) override;
+  bool Visit(uint64_t offset, uint64_t length, const Visitor& visit) override;
 
   static constexpr uint32_t kBlockSectors = 512;  // 256 KiB
   static constexpr size_t kBlockCount = 8;

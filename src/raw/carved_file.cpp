@@ -14,8 +14,6 @@
 namespace sm::raw {
 namespace {
 
-constexpr size_t kChunkBytes = size_t{1} << 20;
-
 bool WriteAll(int fd, const uint8_t* data, size_t length) {
   while (length > 0) {
     ssize_t n = ::write(fd, data, length);
@@ -73,21 +71,24 @@ CarvedFile WriteDocumentBytes(ByteSource& source, uint64_t start, uint64_t lengt
     file.outcome = CarveOutcome::Failed;
     return file;
   }
-  std::vector<uint8_t> chunk(static_cast<size_t>(std::min<uint64_t>(kChunkBytes, length)));
-  bool stopped = false;
-  for (uint64_t done = 0; done < length;) {
+  bool stopped = false, writeFailed = false;
+  // The bytes go from the source's own buffers to the file; `stop` is looked at between pieces.
+  const bool inRange = source.Visit(start, length, [&](uint64_t, std::span<const uint8_t> piece) {
     if (stop && stop->load()) {
       stopped = true;
-      break;
+      return false;
     }
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunkBytes, length - done));
-    if (!source.Read(start + done, {chunk.data(), n})) {
-      errno = EIO;
-      return fail(fd);
+    if (!WriteAll(fd, piece.data(), piece.size())) {
+      writeFailed = true;
+      return false;
     }
-    if (!WriteAll(fd, chunk.data(), n)) return fail(fd);
-    done += n;
-    file.bytes = done;
+    file.bytes += piece.size();
+    return true;
+  });
+  if (writeFailed) return fail(fd);
+  if (!inRange) {
+    errno = EIO;
+    return fail(fd);
   }
   if (::close(fd) != 0) return fail(-1);
   if (stopped && !truncated) {

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
 constexpr size_t kMaxSegments = 1u << 20;
-constexpr size_t kPiece = 64 * 1024;
 
 uint16_t Be16(const uint8_t* b) { return static_cast<uint16_t>(b[0] << 8 | b[1]); }
 uint32_t Be32(const uint8_t* b) {
@@ -22,30 +21,42 @@ uint32_t Be32(const uint8_t* b) {
 // The first marker after entropy-coded data from `at`: an FF followed by neither a stuffed zero, a restart
 // marker nor another FF (fill). nullopt when none lies below `limit`.
 std::optional<uint64_t> EndOfEntropyData(ByteSource& source, uint64_t at, uint64_t limit) {
-  std::vector<uint8_t> piece;
-  while (at + 1 < limit) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, limit - at));
-    piece.resize(n);
-    if (!source.Read(at, piece)) return std::nullopt;
-    const uint8_t* p = piece.data();
-    const uint8_t* const end = piece.data() + n;
-    while (p + 1 < end) {
-      const void* hit = std::memchr(p, 0xFF, static_cast<size_t>(end - p - 1));
-      if (!hit) {
-        p = end - 1;
+  std::optional<uint64_t> marker;
+  std::optional<uint64_t> pendingFF;  // an FF ending the piece before: its successor is this piece's first byte
+  if (at >= limit) return std::nullopt;
+  source.Visit(at, limit - at, [&](uint64_t pieceAt, std::span<const uint8_t> piece) {
+    size_t i = 0;
+    if (pendingFF) {
+      const uint8_t next = piece[0];
+      if (next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) {
+        marker = pendingFF;
+        return false;
+      }
+      pendingFF.reset();
+      i = next == 0xFF ? 0 : 1;  // a fill FF may itself begin the marker
+    }
+    const uint8_t* const base = piece.data();
+    while (i < piece.size()) {
+      const void* hit = std::memchr(base + i, 0xFF, piece.size() - i);
+      if (!hit) break;
+      i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - base);
+      if (i + 1 == piece.size()) {
+        pendingFF = pieceAt + i;
         break;
       }
-      p = static_cast<const uint8_t*>(hit);
-      const uint8_t next = p[1];
-      if (next == 0x00 || next == 0xFF || (next >= 0xD0 && next <= 0xD7)) {
-        p += next == 0xFF ? 1 : 2;
-        continue;
+      const uint8_t next = base[i + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+        i += 2;
+      } else if (next == 0xFF) {
+        i += 1;
+      } else {
+        marker = pieceAt + i;
+        return false;
       }
-      return at + static_cast<uint64_t>(p - piece.data());
     }
-    at += static_cast<uint64_t>(p - piece.data());  // the last byte is looked at again with its successor
-  }
-  return std::nullopt;
+    return true;
+  });
+  return marker;
 }
 
 }  // namespace
@@ -108,7 +119,6 @@ DocumentExtent MeasurePng(ByteSource& source, uint64_t start) {
   if (Be32(b + 8) != 13 || std::memcmp(b + 12, "IHDR", 4) != 0) return Refused("first chunk is not IHDR");
   const uint64_t limit = start + std::min(kMaxImageBytes, source.size() - start);
   uint64_t at = start + 8;
-  std::vector<uint8_t> piece;
   for (size_t chunks = 0; chunks < kMaxSegments; ++chunks) {
     if (at + 12 > limit || !source.Read(at, {b, 8}))
       return Cut(kind, at - start, "the image runs past the end of the range");
@@ -119,13 +129,11 @@ DocumentExtent MeasurePng(ByteSource& source, uint64_t start) {
     if (length > 0x7FFFFFFF || at + 12 + length > limit)
       return Cut(kind, at - start, "chunk runs past the end of the range");
     uLong crc = crc32(0L, b + 4, 4);
-    for (uint64_t done = 0; done < length;) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(kPiece, length - done));
-      piece.resize(n);
-      if (!source.Read(at + 8 + done, piece)) return Cut(kind, at - start, "chunk runs past the end of the range");
-      crc = crc32(crc, piece.data(), static_cast<uInt>(n));
-      done += n;
-    }
+    const bool inRange = source.Visit(at + 8, length, [&](uint64_t, std::span<const uint8_t> piece) {
+      crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+      return true;
+    });
+    if (!inRange) return Cut(kind, at - start, "chunk runs past the end of the range");
     uint8_t stored[4];
     if (!source.Read(at + 8 + length, stored)) return Cut(kind, at - start, "chunk runs past the end of the range");
     if (Be32(stored) != static_cast<uint32_t>(crc))
