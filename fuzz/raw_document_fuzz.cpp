@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (e.status == ExtentStatus::Complete && e.length > size) __builtin_trap();
     HeaderPasses(source, 0, family);
   }
-  // The same bytes as a small disk: every sector start is a possible header.
-  std::vector<uint8_t> window(kWindowBytes, 0);
-  std::copy(data, data + std::min(size, kWindowBytes), window.begin());
+  // The same bytes as a small disk, one window of whole sectors: every sector start is a possible header.
+  std::vector<uint8_t> window((std::min(size, kWindowBytes) + kSectorBytes - 1) / kSectorBytes * kSectorBytes, 0);
+  std::copy(data, data + std::min(size, window.size()), window.begin());
   DocumentTracker tracker;
   std::vector<ClosedDocument> closed;
   tracker.ProcessWindow(window, 0, source, &closed);
