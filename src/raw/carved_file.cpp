@@ -2,7 +2,6 @@
 #include "raw/carved_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +28,11 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
   return true;
 }
 
-// Opens `path` for writing, replacing a file of that name. A symbolic link is removed first, so what is written
-// always lands in the destination folder itself.
-int CreateReplacing(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+// Creates `path` afresh for writing: whatever has that name (a file, a symbolic link) is removed first, so
+// the file is always a new one in the destination folder itself and no link is ever followed.
+int CreateFresh(const std::string& path) {
+  ::unlink(path.c_str());
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 }  // namespace
@@ -56,21 +54,19 @@ CarvedFile WriteDocumentBytes(ByteSource& source, uint64_t start, uint64_t lengt
   CarvedFile file;
   file.path = truncated ? path + std::string(kPartialSuffix) : path;
   file.outcome = truncated ? CarveOutcome::Partial : CarveOutcome::Whole;
+  // The bytes go to a temporary name first and get the file's own name once all of them are written: a file
+  // of the document's name is always a whole one, even when the program is ended half way.
+  const std::string writing = file.path + std::string(kWritingSuffix);
   auto fail = [&](int fd) {
     file.error = std::strerror(errno);
     if (fd >= 0) ::close(fd);
-    // A file that could not be written whole must not stay behind looking like a recovered one.
-    ::unlink(file.path.c_str());
+    ::unlink(writing.c_str());
     file.outcome = CarveOutcome::Failed;
     file.bytes = 0;
     return file;
   };
-  const int fd = CreateReplacing(file.path);
-  if (fd < 0) {
-    file.error = std::strerror(errno);
-    file.outcome = CarveOutcome::Failed;
-    return file;
-  }
+  const int fd = CreateFresh(writing);
+  if (fd < 0) return fail(-1);
   bool stopped = false, writeFailed = false;
   // The bytes go from the source's own buffers to the file; `stop` is looked at between pieces.
   const bool inRange = source.Visit(start, length, [&](uint64_t, std::span<const uint8_t> piece) {
@@ -92,11 +88,11 @@ CarvedFile WriteDocumentBytes(ByteSource& source, uint64_t start, uint64_t lengt
   }
   if (::close(fd) != 0) return fail(-1);
   if (stopped && !truncated) {
-    const std::string partial = path + std::string(kPartialSuffix);
-    if (::rename(path.c_str(), partial.c_str()) != 0) return fail(-1);
-    file.path = partial;
+    file.path = path + std::string(kPartialSuffix);
     file.outcome = CarveOutcome::Partial;
   }
+  // rename replaces a file (or a symbolic link) of that name in one step and never follows a link.
+  if (::rename(writing.c_str(), file.path.c_str()) != 0) return fail(-1);
   return file;
 }
 

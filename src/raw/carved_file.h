@@ -13,6 +13,8 @@ namespace sm::raw {
 
 // Added to the name of a document that is cut short, and of one whose writing was stopped part way.
 inline constexpr std::string_view kPartialSuffix = ".partial";
+// Added to a file's name while it is being written.
+inline constexpr std::string_view kWritingSuffix = ".writing";
 
 enum class CarveOutcome : uint8_t {
   Whole,    // every byte of a complete document is in the file
@@ -36,9 +38,9 @@ bool FlushDestination(const std::string& folder);
 std::string CarvedFileName(DocumentKind kind, uint64_t sequence);
 
 // Writes `length` bytes of `source` from byte `start` as file `path`, replacing a file of that name (a symbolic
-// link of that name is replaced, never followed). `truncated` documents get the partial suffix. A write that
-// fails removes the file; a stop request (looked at between chunks) keeps what was written under the partial
-// suffix.
+// link of that name is replaced, never followed). The file is written under `path` + ".writing" and renamed when
+// complete. `truncated` documents get the partial suffix. A write that fails removes what was written; a stop
+// request (looked at between pieces) keeps it under the partial suffix.
 CarvedFile WriteDocumentBytes(ByteSource& source, uint64_t start, uint64_t length, bool truncated,
                               const std::string& path, const std::atomic<bool>* stop);
 

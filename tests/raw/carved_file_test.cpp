@@ -79,11 +79,19 @@ TEST_F(CarvedFileTest, TruncatedDocumentsAndStoppedWritesArePartial) {
 }
 
 TEST_F(CarvedFileTest, AFailedWriteLeavesNothingBehind) {
-  FileSizeLimit limit(100000);
-  const CarvedFile file = WriteDocumentBytes(source, 0, 300000, false, out + "/ZIP1.ZIP", nullptr);
+  {
+    FileSizeLimit limit(100000);  // the destination is full after 100,000 bytes
+    const CarvedFile file = WriteDocumentBytes(source, 0, 300000, false, out + "/ZIP1.ZIP", nullptr);
+    EXPECT_EQ(file.outcome, CarveOutcome::Failed);
+    EXPECT_FALSE(file.error.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+  }
+  // A folder where the file should go: the file cannot take its name.
+  std::filesystem::create_directory(out + "/XLS2.XLS");
+  const CarvedFile file = WriteDocumentBytes(source, 0, 3000, false, out + "/XLS2.XLS", nullptr);
   EXPECT_EQ(file.outcome, CarveOutcome::Failed);
-  EXPECT_FALSE(file.error.empty());
-  EXPECT_TRUE(std::filesystem::is_empty(out));
+  EXPECT_TRUE(std::filesystem::is_directory(out + "/XLS2.XLS"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/XLS2.XLS.writing"));
 }
 
 TEST_F(CarvedFileTest, SymbolicLinkOfTheSameNameIsReplacedNotFollowed) {
