@@ -1,4 +1,4 @@
-// command_carve.cpp --- "carve": raw recovery of Word, Excel, PowerPoint and ZIP documents from a sector range.
+// command_carve.cpp --- "carve": raw recovery of documents, archives and images from a sector range.
 #include <cstdio>
 #include <sstream>
 
@@ -35,6 +35,16 @@ class CarveProgress : public raw::RawScanObserver {
   int percent_ = 0;
 };
 
+std::string TypeNames() {
+  std::string names;
+  for (size_t t = 0; t < raw::kRawFileTypeCount; ++t) {
+    std::string stem(raw::FileTypeInfo(static_cast<RawFileType>(t)).stem);
+    for (char& c : stem) c = static_cast<char>(c - 'A' + 'a');
+    names += (t ? "," : "") + stem;
+  }
+  return names;
+}
+
 std::array<bool, raw::kRawFileTypeCount> ParseTypes(const std::string& text) {
   std::array<bool, raw::kRawFileTypeCount> selected{};
   std::stringstream list(text);
@@ -47,9 +57,9 @@ std::array<bool, raw::kRawFileTypeCount> ParseTypes(const std::string& text) {
       for (char& c : stem) c = static_cast<char>(c - 'A' + 'a');
       if (word == stem) selected[t] = known = any = true;
     }
-    if (!known) throw UsageError{"--types takes doc, xls, ppt and zip separated by commas, not '" + word + "'"};
+    if (!known) throw UsageError{"--types takes " + TypeNames() + " separated by commas, not '" + word + "'"};
   }
-  if (!any) throw UsageError{"--types needs at least one of doc, xls, ppt, zip"};
+  if (!any) throw UsageError{"--types needs at least one of " + TypeNames()};
   return selected;
 }
 
@@ -60,7 +70,7 @@ int RunCarve(const CommandContext& context) {
   raw::RawScanSettings settings;
   settings.diskNumber = context.global.diskNumber;
   settings.reader = &context.Disk().reader();
-  settings.selected = ParseTypes(o.Value("types").value_or("doc,xls,ppt,zip"));
+  settings.selected = ParseTypes(o.Value("types").value_or(TypeNames()));
   if (o.Has("start") != o.Has("end")) throw UsageError{"--start and --end go together"};
   RequireReadableDisk(settings.diskNumber);
   if (o.Has("start")) {
@@ -89,6 +99,17 @@ int RunCarve(const CommandContext& context) {
     else
       std::printf("%s\n", raw::TotalLine(type, result.counts[t]).c_str());
   }
+  // Files that are not whole are never in the totals: they are named, so the user knows which to distrust.
+  if (!result.partialFiles.empty()) {
+    std::printf("Partial file(s), cut short and not counted above :  %zu\n", result.partialFiles.size());
+    for (const auto& path : result.partialFiles) std::printf("  %s\n", path.c_str());
+  }
+  if (!result.failedFiles.empty()) {
+    std::printf("File(s) that could not be written :  %zu\n", result.failedFiles.size());
+    for (const auto& failure : result.failedFiles) std::printf("  %s\n", failure.c_str());
+  }
+  if (!result.failedFiles.empty()) return 1;
+  if (!result.partialFiles.empty()) return 3;
   return 0;
 }
 
@@ -96,11 +117,14 @@ int RunCarve(const CommandContext& context) {
 
 extern const Command kCarveCommand{
     "carve",
-    "carve --to DIR [--types doc,xls,ppt,zip] [--start S --end E]",
-    "Raw recovery: scan the disk (or sectors S to E) for Word, Excel, PowerPoint and ZIP documents and write "
-    "each one found into DIR as DOC1.DOC, ZIP2.ZIP, ...; prints the totals per type.",
+    "carve --to DIR [--types doc,xls,ppt,zip,jpg,png,pdf] [--start S --end E]",
+    "Raw recovery: scan the disk (or sectors S to E) for Word, Excel, PowerPoint, ZIP (also .docx, .xlsx, .pptx, "
+    ".odt, .ods, .odp), JPEG, PNG and PDF files and write each one found into DIR as DOC1.DOC, DOCX2.DOCX, "
+    "JPG3.JPG, ...; a document cut short is written as NAME.partial. Prints the totals per type (files written "
+    "whole) and names the partial files and those that could not be written. Exit status: 0 every file written "
+    "whole, 3 some files partial, 1 some file could not be written.",
     {{"to", true, "the folder the documents are written to (created when missing, one level)"},
-     {"types", true, "the types to write, comma separated (default: doc,xls,ppt,zip)"},
+     {"types", true, "the types to write, comma separated (default: all of doc,xls,ppt,zip,jpg,png,pdf)"},
      {"start", true, "first sector of the range"},
      {"end", true, "the range ends before this sector"}},
     RunCarve};

@@ -1,9 +1,10 @@
-// carve_signatures.h --- the byte patterns that open and close carved documents, and the four output types.
+// carve_signatures.h --- the output types of raw recovery and the signatures that may open a document.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -14,35 +15,10 @@ inline constexpr uint32_t kSectorBytes = 512;
 inline constexpr uint32_t kWindowSectors = 800;
 inline constexpr size_t kWindowBytes = size_t{kWindowSectors} * kSectorBytes;  // 409,600
 
-// One stored pattern: up to 100 bytes, the unused tail zero.
-struct CarvePattern {
-  uint32_t length = 0;
-  std::array<uint8_t, 100> bytes{};
-
-  std::span<const uint8_t> view() const { return {bytes.data(), length}; }
-  // True when the pattern stands at `offset` of `data` (false when it would run past the end).
-  bool MatchesAt(std::span<const uint8_t> data, size_t offset) const;
-};
-
-// A header pattern opens a document when it begins a sector; a marker pattern anywhere closes it.
-struct CarveSignature {
-  CarvePattern header;
-  CarvePattern marker;
-};
-
-inline constexpr size_t kSignatureCount = 6;
-
-// The six rows, in the order they are searched (row numbers matter: they decide the type and the priority of
-// markers). Rows 0-3 share the OLE2 compound-file signature as header.
-const std::array<CarveSignature, kSignatureCount>& CarveSignatures();
-
-// Patterns looked for at fixed offsets when re-typing an OLE2 document.
-const CarvePattern& ExcelNamePattern();         // "Microsoft Excel" (15)
-const CarvePattern& PowerPointStreamPattern();  // "PowerPoint Document" in UTF-16LE, last zero byte left off (37)
-
-// The output types, in the order of the file-type list; the codes are stored nowhere but fix the list order.
-enum class RawFileType : uint8_t { Doc = 0, Xls = 1, Ppt = 2, Zip = 3 };
-inline constexpr size_t kRawFileTypeCount = 4;
+// The output types, in the order of the file-type list. The first four are the program's original rows; the
+// image and PDF rows follow them so that the original rows keep their places.
+enum class RawFileType : uint8_t { Doc = 0, Xls = 1, Ppt = 2, Zip = 3, Jpg = 4, Png = 5, Pdf = 6 };
+inline constexpr size_t kRawFileTypeCount = 7;
 
 struct RawFileTypeInfo {
   std::string_view rowText;    // the file-type list row
@@ -53,14 +29,30 @@ struct RawFileTypeInfo {
 
 const RawFileTypeInfo& FileTypeInfo(RawFileType type);
 
-// The type code a marker row closes a document with. Rows 0-3 give their own code (so "Microsoft Excel
-// Workshet" after an OLE2 header gives PPT and "PowerPoint Document" gives ZIP unless re-typed later); row 4
-// (the same marker after a "Microsoft Excel 5.0" header) gives XLS and row 5 (a ZIP end-of-central-directory
-// record) gives ZIP, so that both end up in a file.
-uint8_t TypeCodeOfMarkerRow(size_t row);
+// What a ZIP archive holds, read from its central directory. Every flavour counts in the ZIP row; the flavour
+// only chooses the file's name.
+enum class ZipFlavour : uint8_t { Plain, Docx, Xlsx, Pptx, Odt, Ods, Odp };
 
-// The type of a document that is closed by the next document's header rather than by a marker: the type its
-// own header row stands for (an OLE2 header says no more than DOC until it is re-typed).
-uint8_t TypeCodeOfHeaderRow(size_t row);
+// The type a carved document counts as, and the name it is written under.
+struct DocumentKind {
+  RawFileType type = RawFileType::Doc;
+  ZipFlavour flavour = ZipFlavour::Plain;
+  bool operator==(const DocumentKind&) const = default;
+};
+
+// "DOC"/".DOC" from the type's row; a ZIP of another flavour is named after it ("DOCX"/".DOCX").
+std::string_view KindStem(DocumentKind kind);
+std::string_view KindExtension(DocumentKind kind);
+
+// The formats whose headers open a document, each measured by a parser of its own.
+enum class DocumentFamily : uint8_t { Ole2, Zip, Jpeg, Png, Pdf };
+
+// The longest prefix SignatureAt looks at.
+inline constexpr size_t kSignatureBytes = 8;
+
+// The family whose signature begins `data` (a sector's first bytes): the OLE2 compound-file signature, a ZIP
+// local-file header "PK\3\4", a JPEG start-of-image followed by a marker, the PNG signature, "%PDF-". Only the
+// signature is compared; each family's parser checks the rest of the header.
+std::optional<DocumentFamily> SignatureAt(std::span<const uint8_t> data);
 
 }  // namespace sm::raw

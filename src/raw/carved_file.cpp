@@ -1,65 +1,44 @@
-// carved_file.cpp --- re-typing by fixed-offset strings and the chunked writing of one carved document.
+// carved_file.cpp --- the writing of one carved document.
 #include "raw/carved_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "disk/sector_reader.h"
-
 namespace sm::raw {
 namespace {
-
-const CarvePattern& Excel50Header() { return CarveSignatures()[4].header; }
 
 bool WriteAll(int fd, const uint8_t* data, size_t length) {
   while (length > 0) {
     ssize_t n = ::write(fd, data, length);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     data += n;
     length -= static_cast<size_t>(n);
   }
   return true;
 }
 
-// Opens `path` for writing, replacing a file of that name. A symbolic link is removed first, so what is written
-// always lands in the destination folder itself.
-int CreateReplacing(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
-// Reads `count` sectors at `first` into `buffer`, zeros where the disk could not be read.
-void ReadChunk(SectorReader* disk, uint64_t first, uint32_t count, uint8_t* buffer) {
-  std::memset(buffer, 0, size_t{count} * kSectorBytes);
-  if (disk) disk->Read(first, count, buffer);
+// Creates `path` afresh for writing: whatever has that name (a file, a symbolic link) is removed first, so
+// the file is always a new one in the destination folder itself and no link is ever followed.
+int CreateFresh(const std::string& path) {
+  ::unlink(path.c_str());
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 }  // namespace
 
-uint8_t RetypeFromLeadingBytes(std::span<const uint8_t> leading, uint8_t type) {
-  if (Excel50Header().MatchesAt(leading, 2080)) return static_cast<uint8_t>(RawFileType::Xls);
-  if (ExcelNamePattern().MatchesAt(leading, 4768)) return static_cast<uint8_t>(RawFileType::Xls);
-  if (PowerPointStreamPattern().MatchesAt(leading, 1152)) return static_cast<uint8_t>(RawFileType::Ppt);
-  return type;
-}
-
-std::optional<uint8_t> RefineOleType(SectorReader* disk, uint8_t type, uint64_t start, uint64_t end) {
-  if (start > end || type > 6) return std::nullopt;
-  std::vector<uint8_t> leading(kRetypeBytes);
-  ReadChunk(disk, start, kRetypeBytes / kSectorBytes, leading.data());
-  return RetypeFromLeadingBytes(leading, type);
-}
-
-std::string CarvedFileName(RawFileType type, uint64_t sequence) {
-  const RawFileTypeInfo& info = FileTypeInfo(type);
-  return std::string(info.stem) + std::to_string(sequence) + std::string(info.extension);
+std::string CarvedFileName(DocumentKind kind, uint64_t sequence) {
+  return std::string(KindStem(kind)) + std::to_string(sequence) + std::string(KindExtension(kind));
 }
 
 bool FlushDestination(const std::string& folder) {
@@ -70,49 +49,50 @@ bool FlushDestination(const std::string& folder) {
   return ok;
 }
 
-std::optional<CarvedFile> WriteDocumentSectors(SectorReader* disk, uint64_t start, uint64_t end, bool capped,
-                                               const std::string& path, const std::atomic<bool>* stop) {
-  const int fd = CreateReplacing(path);
-  if (fd < 0) return std::nullopt;
+CarvedFile WriteDocumentBytes(ByteSource& source, uint64_t start, uint64_t length, bool truncated,
+                              const std::string& path, const std::atomic<bool>* stop) {
   CarvedFile file;
-  file.path = path;
-  std::vector<uint8_t> chunk(size_t{kChunkSectors} * kSectorBytes);
-  const uint64_t length = end - start;
-  auto writeChunk = [&](uint64_t first, uint32_t sectors) {
-    ReadChunk(disk, first, sectors, chunk.data());
-    const size_t bytes = size_t{sectors} * kSectorBytes;
-    if (!WriteAll(fd, chunk.data(), bytes)) return false;
-    file.bytes += bytes;
-    return true;
+  file.path = truncated ? path + std::string(kPartialSuffix) : path;
+  file.outcome = truncated ? CarveOutcome::Partial : CarveOutcome::Whole;
+  // The bytes go to a temporary name first and get the file's own name once all of them are written: a file
+  // of the document's name is always a whole one, even when the program is ended half way.
+  const std::string writing = file.path + std::string(kWritingSuffix);
+  auto fail = [&](int fd) {
+    file.error = std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    ::unlink(writing.c_str());
+    file.outcome = CarveOutcome::Failed;
+    file.bytes = 0;
+    return file;
   };
-  // A short document is written as one full chunk: the bytes after its end are the disk's own, not leftovers.
-  bool ok = writeChunk(start, kChunkSectors);
-  if (ok && length > kChunkSectors) {
-    uint64_t position = start + kChunkSectors;
-    uint32_t previous = kChunkSectors;
-    uint64_t afterFirst = 0;
-    while (position <= end) {
-      if (stop && stop->load()) {
-        ok = false;
-        break;
-      }
-      // Reaching `end` exactly, the chunk keeps the previous length: the file always ends with sector `end`
-      // followed by the sectors that length brings.
-      const uint32_t sectors =
-          position == end ? previous : static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, end - position));
-      const uint64_t bytes = uint64_t{sectors} * kSectorBytes;
-      if (capped && afterFirst + bytes > kCappedBytesAfterFirstChunk) break;
-      if (!writeChunk(position, sectors)) {
-        ok = false;
-        break;
-      }
-      afterFirst += bytes;
-      position += sectors;
-      previous = sectors;
+  const int fd = CreateFresh(writing);
+  if (fd < 0) return fail(-1);
+  bool stopped = false, writeFailed = false;
+  // The bytes go from the source's own buffers to the file; `stop` is looked at between pieces.
+  const bool inRange = source.Visit(start, length, [&](uint64_t, std::span<const uint8_t> piece) {
+    if (stop && stop->load()) {
+      stopped = true;
+      return false;
     }
+    if (!WriteAll(fd, piece.data(), piece.size())) {
+      writeFailed = true;
+      return false;
+    }
+    file.bytes += piece.size();
+    return true;
+  });
+  if (writeFailed) return fail(fd);
+  if (!inRange) {
+    errno = EIO;
+    return fail(fd);
   }
-  if (::close(fd) != 0) ok = false;
-  file.complete = ok;
+  if (::close(fd) != 0) return fail(-1);
+  if (stopped && !truncated) {
+    file.path = path + std::string(kPartialSuffix);
+    file.outcome = CarveOutcome::Partial;
+  }
+  // rename replaces a file (or a symbolic link) of that name in one step and never follows a link.
+  if (::rename(writing.c_str(), file.path.c_str()) != 0) return fail(-1);
   return file;
 }
 

@@ -1,86 +1,60 @@
-// document_tracker.cpp --- the marker rules for one document and the bookkeeping across windows.
+// document_tracker.cpp --- measuring the headers of each window and the bookkeeping of truncated documents.
 #include "raw/document_tracker.h"
+
+#include <algorithm>
 
 namespace sm::raw {
 
-std::optional<DocumentEnd> FindDocumentEnd(const std::vector<FoundHeader>& headers, const WindowMarkers& markers,
-                                           const EndQuery& query) {
-  const bool hasNext = !query.carried && query.headerIndex + 1 < headers.size();
-  const uint64_t ownStart = query.carried ? 0 : headers[query.headerIndex].sector;
-  std::array<std::optional<uint64_t>, kSignatureCount> rowEnd;
-  for (size_t row = 0; row < kSignatureCount; ++row) {
-    for (uint32_t offset : markers.offsets[row]) {
-      const uint64_t e = query.windowStart + offset / kSectorBytes;
-      if (query.anyClosed && e <= query.lastEnd) continue;
-      uint64_t end = e;
-      if (query.carried) {
-        if (!headers.empty() && e > headers.front().sector) end = headers.front().sector - 1;
-      } else {
-        if (e < ownStart) continue;
-        if (hasNext && e > headers[query.headerIndex + 1].sector) end = headers[query.headerIndex + 1].sector - 1;
-      }
-      rowEnd[row] = end;  // a later match of the same marker replaces an earlier one
-    }
-  }
-  std::optional<DocumentEnd> chosen;
-  for (size_t row = 0; row < 3; ++row)
-    if (rowEnd[row] && (!chosen || *rowEnd[row] < chosen->sector)) chosen = DocumentEnd{*rowEnd[row], uint8_t(row)};
-  for (size_t row = 3; row < kSignatureCount && !chosen; ++row)
-    if (rowEnd[row]) chosen = DocumentEnd{*rowEnd[row], uint8_t(row)};
-  return chosen;
-}
-
 void DocumentTracker::Reset() {
-  open_ = false;
-  openStart_ = 0;
-  openHeaderRow_ = 0;
-  anyClosed_ = false;
-  lastEnd_ = 0;
+  nextSector_ = 0;
+  pending_.reset();
+  zipEnds_ = {};
 }
 
-void DocumentTracker::Close(uint64_t start, uint64_t end, uint8_t type, std::vector<ClosedDocument>* closed) {
-  closed->push_back({start, end, type});
-  lastEnd_ = end;
-  anyClosed_ = true;
+void DocumentTracker::ClosePending(uint64_t end, std::vector<ClosedDocument>* closed) {
+  ClosedDocument doc = *pending_;
+  pending_.reset();
+  doc.length = std::min(doc.length, end - doc.start);
+  if (doc.length > 0) closed->push_back(doc);
 }
 
-void DocumentTracker::ProcessWindow(std::span<const uint8_t> window, uint64_t windowStart,
+void DocumentTracker::ProcessWindow(std::span<const uint8_t> window, uint64_t windowStart, ByteSource& source,
                                     std::vector<ClosedDocument>* closed) {
-  headers_ = FindHeaders(window, windowStart);
-  if (!open_ && headers_.empty()) return;  // nothing opens and nothing is open: no marker matters
-  FindMarkers(window, &markers_);
-
-  if (open_) {
-    EndQuery query{windowStart, /*carried=*/true, 0, lastEnd_, anyClosed_};
-    if (auto end = FindDocumentEnd(headers_, markers_, query)) {
-      open_ = false;
-      Close(openStart_, end->sector, TypeCodeOfMarkerRow(end->row), closed);
-    } else if (!headers_.empty()) {
-      // No marker: the carried document ends where the next one begins.
-      open_ = false;
-      Close(openStart_, headers_.front().sector - 1, TypeCodeOfHeaderRow(openHeaderRow_), closed);
-    } else {
-      return;  // still open
-    }
-    // The headers of this window all lie at or after the carried document's end: they are worked through
-    // below as documents of their own, markers up to that end being ignored.
-  }
-
-  for (size_t i = 0; i < headers_.size(); ++i) {
-    EndQuery query{windowStart, /*carried=*/false, i, lastEnd_, anyClosed_};
-    const uint64_t start = headers_[i].sector;
-    if (auto end = FindDocumentEnd(headers_, markers_, query)) {
-      Close(start, end->sector, TypeCodeOfMarkerRow(end->row), closed);
-    } else if (i + 1 < headers_.size()) {
-      // No marker for this document before the window ends, but the next document begins inside the window:
-      // this one ends there rather than swallowing the documents after it.
-      Close(start, headers_[i + 1].sector - 1, TypeCodeOfHeaderRow(headers_[i].row), closed);
-    } else {
-      open_ = true;
-      openStart_ = start;
-      openHeaderRow_ = headers_[i].row;
+  const uint64_t sourceSectors = source.size() / kSectorBytes;
+  for (const FoundHeader& header : FindHeaders(window, windowStart, nextSector_)) {
+    if (header.sector < nextSector_) continue;  // inside a document closed earlier in this window
+    if (header.sector >= sourceSectors) break;  // the last window reads past the range
+    const uint64_t start = header.sector * kSectorBytes;
+    if (pending_ && pending_->start + pending_->length <= start) ClosePending(start, closed);
+    const DocumentExtent extent = MeasureDocument(source, start, header.family, &zipEnds_);
+    if (extent.status == ExtentStatus::NotADocument) continue;
+    // A sound header ends a truncated document before it: what follows is another document.
+    if (pending_) ClosePending(start, closed);
+    const uint64_t available = source.size() - start;
+    switch (extent.status) {
+      case ExtentStatus::Complete:
+        closed->push_back({start, extent.length, extent.kind, false});
+        nextSector_ = (start + extent.length + kSectorBytes - 1) / kSectorBytes;
+        break;
+      case ExtentStatus::Foreign:
+        nextSector_ = (start + extent.length + kSectorBytes - 1) / kSectorBytes;
+        break;
+      case ExtentStatus::Truncated: {
+        const uint64_t known = extent.length > 0 ? extent.length : kMaxUnknownPartialBytes;
+        pending_ = ClosedDocument{start, std::min(known, available), extent.kind, true};
+        nextSector_ = header.sector + 1;
+        break;
+      }
+      case ExtentStatus::NotADocument:
+        break;
     }
   }
+  const uint64_t windowEnd = (windowStart + window.size() / kSectorBytes) * kSectorBytes;
+  if (pending_ && pending_->start + pending_->length <= windowEnd) ClosePending(windowEnd, closed);
+}
+
+void DocumentTracker::Finish(ByteSource& source, std::vector<ClosedDocument>* closed) {
+  if (pending_) ClosePending(source.size(), closed);
 }
 
 }  // namespace sm::raw

@@ -1,7 +1,9 @@
-// document_tracker.h --- where documents begin and end, window after window.
+// document_tracker.h --- which documents the windows of a scan hold, each measured from its own structures.
 //
-// A header at a sector start opens a document; the marker rows close it. A document whose end is not in its
-// window is carried into the following windows until a marker or the next document's header closes it.
+// Every signature at a sector start is checked by its family's parser. A document whose extent is known is
+// closed at once, and the search goes on after its end: signatures inside it (embedded objects, stored
+// members) belong to it. A truncated document stays pending until the next sound header or the end of what is
+// known of it, and the search goes on inside it, since its extent cannot be trusted.
 #pragma once
 
 #include <cstdint>
@@ -9,65 +11,47 @@
 #include <span>
 #include <vector>
 
+#include "raw/byte_source.h"
+#include "raw/document_extent.h"
 #include "raw/window_search.h"
 
 namespace sm::raw {
 
-// A delimited document: sectors start..end (both inclusive) and its type code (0 DOC, 1 XLS, 2 PPT, 3 ZIP;
-// RefineOleType may still change it).
+// A delimited document: `length` bytes from byte `start`.
 struct ClosedDocument {
   uint64_t start = 0;
-  uint64_t end = 0;
-  uint8_t type = 0;
+  uint64_t length = 0;
+  DocumentKind kind;
+  bool truncated = false;  // cut short: written apart, never counted as whole
   bool operator==(const ClosedDocument&) const = default;
 };
 
-// The end of one document as the markers of one window decide it.
-struct DocumentEnd {
-  uint64_t sector = 0;
-  uint8_t row = 0;  // the marker row that decided it
-};
-
-// What is known about the document being closed when its window's markers are weighed.
-struct EndQuery {
-  uint64_t windowStart = 0;
-  bool carried = false;    // opened in an earlier window
-  size_t headerIndex = 0;  // not carried: the document is headers[headerIndex]
-  uint64_t lastEnd = 0;    // end of the last document closed; markers at or before it are ignored
-  bool anyClosed = false;  // false while no document has been closed (then lastEnd means nothing)
-};
-
-// The marker rules for one document in one window. Each match of row m at byte c gives e = windowStart + c / 512:
-// - ignored when e is not after the last end, or (a document opened in this window) when e is before its header;
-// - a carried document ends before the window's first header when e lies after that header; a document opened
-//   in this window ends before the next header when e lies after it; else the document ends at e;
-// - of each row the last match counts. The end chosen is the smallest of rows 0-2 (lower row on a tie), else
-//   row 3, 4 or 5 in that order. nullopt: no marker of this window closes the document.
-std::optional<DocumentEnd> FindDocumentEnd(const std::vector<FoundHeader>& headers, const WindowMarkers& markers,
-                                           const EndQuery& query);
+// How far a truncated document whose structures say nothing about its length is written: up to the next
+// document, but no further than this.
+inline constexpr uint64_t kMaxUnknownPartialBytes = uint64_t{64} << 20;
 
 class DocumentTracker {
  public:
-  // Forgets any open document and the last end (start and end of a scan).
+  // Forgets any pending document (start and end of a scan).
   void Reset();
 
-  // Works through one window (window.size() bytes from absolute sector windowStart) and appends the documents
-  // it closes, in the order they are closed.
-  void ProcessWindow(std::span<const uint8_t> window, uint64_t windowStart, std::vector<ClosedDocument>* closed);
+  // Works through one window (window.size() bytes from absolute sector windowStart; `source` reads past it)
+  // and appends the documents it closes, in disk order.
+  void ProcessWindow(std::span<const uint8_t> window, uint64_t windowStart, ByteSource& source,
+                     std::vector<ClosedDocument>* closed);
 
-  bool documentOpen() const { return open_; }
-  uint64_t openStart() const { return openStart_; }
+  // The end of the range: a pending truncated document is closed where what is known of it ends.
+  void Finish(ByteSource& source, std::vector<ClosedDocument>* closed);
+
+  // The first sector whose signature still matters: the end of the last document closed.
+  uint64_t nextSector() const { return nextSector_; }
 
  private:
-  void Close(uint64_t start, uint64_t end, uint8_t type, std::vector<ClosedDocument>* closed);
+  void ClosePending(uint64_t end, std::vector<ClosedDocument>* closed);
 
-  bool open_ = false;  // a document opened in an earlier window is still open
-  uint64_t openStart_ = 0;
-  uint8_t openHeaderRow_ = 0;
-  bool anyClosed_ = false;
-  uint64_t lastEnd_ = 0;
-  std::vector<FoundHeader> headers_;
-  WindowMarkers markers_;
+  uint64_t nextSector_ = 0;
+  std::optional<ClosedDocument> pending_;  // a truncated document; its length is its furthest possible end
+  ZipEndIndex zipEnds_;
 };
 
 }  // namespace sm::raw

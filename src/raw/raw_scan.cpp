@@ -1,6 +1,7 @@
 // raw_scan.cpp --- the scanning loop, the window fill and WriteCarvedFile's bookkeeping.
 #include "raw/raw_scan.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -27,18 +28,23 @@ CarvedFileWriter::CarvedFileWriter(const RawScanSettings& settings, RawScanObser
                                    const std::atomic<bool>* stop)
     : settings_(settings), observer_(observer), stop_(stop) {}
 
-bool CarvedFileWriter::WriteCarvedFile(uint64_t start, uint64_t end, uint8_t type, uint64_t sequence) {
-  auto refined = RefineOleType(settings_.reader, type, start, end);
-  if (!refined || *refined >= kRawFileTypeCount) return false;
-  const auto fileType = static_cast<RawFileType>(*refined);
-  const size_t index = *refined;
-  if (!settings_.selected[index]) return false;
-
-  const std::string path = JoinPath(settings_.destination, CarvedFileName(fileType, sequence));
-  const bool capped = fileType != RawFileType::Zip;
-  auto file = WriteDocumentSectors(settings_.reader, start, end, capped, path, stop_);
-  if (!file) return false;  // cannot be created: skipped without a word, and not counted
-  file->type = fileType;
+std::optional<CarvedFile> CarvedFileWriter::WriteCarvedFile(ByteSource& source, const ClosedDocument& document,
+                                                            uint64_t sequence) {
+  const size_t index = static_cast<size_t>(document.kind.type);
+  if (index >= kRawFileTypeCount || !settings_.selected[index]) return std::nullopt;
+  const std::string path = JoinPath(settings_.destination, CarvedFileName(document.kind, sequence));
+  CarvedFile file = WriteDocumentBytes(source, document.start, document.length, document.truncated, path, stop_);
+  file.kind = document.kind;
+  if (file.outcome == CarveOutcome::Failed) {
+    failed_.push_back(file.path + ": " + file.error);
+    if (observer_) observer_->OnFileFailed(file);
+    return file;
+  }
+  if (file.outcome == CarveOutcome::Partial) {
+    partial_.push_back(file.path);
+    if (observer_) observer_->OnFileWritten(file);
+    return file;
+  }
 
   ++counts_[index];
   if (!totalsSetUp_) {
@@ -52,27 +58,29 @@ bool CarvedFileWriter::WriteCarvedFile(uint64_t start, uint64_t end, uint8_t typ
     if (observer_) observer_->OnTotalsSetUp(rows);
   }
   if (observer_) {
-    observer_->OnTotalsRow(totalsRow_[index], TotalLine(fileType, counts_[index]));
-    observer_->OnFileWritten(*file);
+    observer_->OnTotalsRow(totalsRow_[index], TotalLine(document.kind.type, counts_[index]));
+    observer_->OnFileWritten(file);
   }
-  return true;
+  return file;
+}
+
+void ReadScanSectors(SectorReader* disk, uint64_t first, uint32_t count, uint8_t* buffer) {
+  if (!disk) {
+    std::memset(buffer, 0, size_t{count} * kSectorBytes);
+    return;
+  }
+  // The run is read with one large request so that a scan runs near the disk's own speed. That read asks
+  // nothing: when it fails, the run is read again in 20-sector requests through the reader, so the bad-sector
+  // policy (and its question) applies per 20-sector request as if the large read had never been tried. The
+  // reader gives up only the sectors it cannot read, as zeros: never other bytes that would be found again at
+  // the wrong sectors.
+  if (disk->ReadQuietly(first, count, buffer)) return;
+  for (uint32_t i = 0; i < count; i += kRequestSectors)
+    disk->Read(first + i, std::min(kRequestSectors, count - i), buffer + size_t{i} * kSectorBytes);
 }
 
 void FillScanWindow(SectorReader* disk, uint64_t first, uint8_t* window) {
-  // The window is filled with one large read so that a scan runs near the disk's own speed. That read asks
-  // nothing: when it fails, the window is read again as forty 20-sector requests through ReadSectors, so the
-  // bad-sector policy (and its question) applies per 20-sector request as if the large read had never been
-  // tried.
-  if (!disk) {
-    std::memset(window, 0, kWindowBytes);
-    return;
-  }
-  if (disk->ReadQuietly(first, kWindowSectors, window)) return;
-  // A failed read may have left part of the window changed; unreadable sectors must read as zeros, never as
-  // another window's bytes that would be found again at the wrong sectors.
-  std::memset(window, 0, kWindowBytes);
-  for (uint32_t i = 0; i < kWindowSectors; i += kRequestSectors)
-    disk->Read(first + i, kRequestSectors, window + size_t{i} * kSectorBytes);
+  ReadScanSectors(disk, first, kWindowSectors, window);
 }
 
 RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* observer, const std::atomic<bool>* stop) {
@@ -83,12 +91,29 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     return result;
   }
   auto window = std::make_unique<uint8_t[]>(kWindowBytes);
+  // Documents are measured inside the range; past the disk's end there is nothing to measure them by.
+  const uint64_t end = settings.endSector;
+  const uint64_t diskSectors = settings.reader ? settings.reader->SectorCount().value_or(end) : end;
+  const uint64_t measurable = std::min(end, diskSectors);
+  // A stopped scan reads nothing more: it would only ask about bad sectors again for documents it will not write.
+  CachedSectorSource source(
+      [disk = settings.reader, stop](uint64_t first, uint32_t count, uint8_t* buffer) {
+        ReadScanSectors(stop && stop->load() ? nullptr : disk, first, count, buffer);
+      },
+      measurable * kSectorBytes);
   DocumentTracker tracker;
   tracker.Reset();
   CarvedFileWriter writer(settings, observer, stop);
   std::vector<ClosedDocument> closed;
+  auto writeClosed = [&] {
+    for (const ClosedDocument& doc : closed) {
+      if (stop && stop->load()) break;
+      ++result.documentsDelimited;
+      writer.WriteCarvedFile(source, doc, result.documentsDelimited);
+    }
+    closed.clear();
+  };
   uint64_t current = settings.startSector;
-  const uint64_t end = settings.endSector;
   int highestShown = -1;
   while (current < end) {
     if (stop && stop->load()) {
@@ -100,29 +125,31 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     FillScanWindow(settings.reader, windowStart, window.get());
     current += kWindowSectors;
 
-    closed.clear();
-    tracker.ProcessWindow({window.get(), kWindowBytes}, windowStart, &closed);
-    for (const ClosedDocument& doc : closed) {
-      if (stop && stop->load()) break;
-      ++result.documentsDelimited;
-      writer.WriteCarvedFile(doc.start, doc.end, doc.type, result.documentsDelimited);
-    }
+    tracker.ProcessWindow({window.get(), kWindowBytes}, windowStart, source, &closed);
+    writeClosed();
     if (stop && stop->load()) {
       result.stopped = true;
       break;
     }
+    // The next window begins after the last document written: its inside holds nothing to look for.
+    current = std::max(current, tracker.nextSector());
 
     // Sector numbers stay far below 2^57, so current × 100 fits in 64 bits.
-    uint64_t p = current * 100 / end;
-    if (p > 100) p = 100;
+    uint64_t p = std::min<uint64_t>(current, end) * 100 / end;
     if (static_cast<int>(p) > highestShown) {
       highestShown = static_cast<int>(p);
       if (observer) observer->OnProgress(highestShown);
     }
     if (p >= 100) break;
   }
+  if (!result.stopped) {
+    tracker.Finish(source, &closed);
+    writeClosed();
+  }
   result.lastSectorRead = current;
   result.counts = writer.counts();
+  result.partialFiles = writer.partialFiles();
+  result.failedFiles = writer.failedFiles();
   FlushDestination(settings.destination);
   tracker.Reset();
   if (!result.stopped && observer) observer->OnScanEnded();

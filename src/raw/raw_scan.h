@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/sector_reader.h"
 #include "raw/carve_signatures.h"
 #include "raw/carved_file.h"
 #include "raw/document_tracker.h"
@@ -16,7 +17,7 @@ namespace sm::raw {
 
 struct RawScanSettings {
   size_t diskNumber = 0;           // names the disk's records in the disk description store
-  SectorReader* reader = nullptr;  // the disk's reader; without one every window reads as zeros
+  SectorReader* reader = nullptr;  // the disk's reader; without one every sector reads as zeros
   uint64_t startSector = 0;
   uint64_t endSector = 0;                          // the scan reads windows while the current sector is below it
   std::string destination;                         // an existing folder; files are written only inside it
@@ -36,7 +37,10 @@ class RawScanObserver {
   virtual void OnTotalsSetUp(const std::vector<std::string>& rows) = 0;
   // Row `row` of the totals list now reads `text` ("Total Excel File(s) Recovered :  3").
   virtual void OnTotalsRow(size_t row, const std::string& text) = 0;
+  // A file written whole or, for a truncated document, as "<name>.partial".
   virtual void OnFileWritten(const CarvedFile& /*file*/) {}
+  // A file that could not be written (nothing of it is left in the destination).
+  virtual void OnFileFailed(const CarvedFile& /*file*/) {}
   // The scan has ended by itself (not when it was stopped).
   virtual void OnScanEnded() = 0;
 };
@@ -45,21 +49,25 @@ struct RawScanResult {
   bool refused = false;                              // the range was refused before anything was read
   bool stopped = false;                              // the stop flag ended the scan
   uint64_t documentsDelimited = 0;                   // scanSequence at the end
-  std::array<uint64_t, kRawFileTypeCount> counts{};  // files written per type
+  std::array<uint64_t, kRawFileTypeCount> counts{};  // files written whole, per type
+  std::vector<std::string> partialFiles;             // truncated documents and files whose writing was stopped
+  std::vector<std::string> failedFiles;              // "path: reason" of each file that could not be written
   uint64_t lastSectorRead = 0;                       // the sector after the last window read
 };
 
 // The totals line of a type with its count: "Total Word File(s) Recovered :  2".
 std::string TotalLine(RawFileType type, uint64_t count);
 
-// Writes one delimited document (WriteCarvedFile): re-types it, skips it when its type is not selected (or
-// not writable), then writes <destination>/<stem><sequence><extension>. Counts and the totals list follow each
-// file actually created.
+// Writes one delimited document (WriteCarvedFile): skips it when its type is not selected, then writes
+// <destination>/<stem><sequence><extension> (with the partial suffix when it is truncated). Only files written
+// whole count in the totals; partial and failed files are listed apart. nullopt when nothing was to be written.
 class CarvedFileWriter {
  public:
   CarvedFileWriter(const RawScanSettings& settings, RawScanObserver* observer, const std::atomic<bool>* stop);
-  bool WriteCarvedFile(uint64_t start, uint64_t end, uint8_t type, uint64_t sequence);
+  std::optional<CarvedFile> WriteCarvedFile(ByteSource& source, const ClosedDocument& document, uint64_t sequence);
   const std::array<uint64_t, kRawFileTypeCount>& counts() const { return counts_; }
+  const std::vector<std::string>& partialFiles() const { return partial_; }
+  const std::vector<std::string>& failedFiles() const { return failed_; }
 
  private:
   const RawScanSettings& settings_;
@@ -68,15 +76,21 @@ class CarvedFileWriter {
   std::array<uint64_t, kRawFileTypeCount> counts_{};
   std::array<size_t, kRawFileTypeCount> totalsRow_{};
   bool totalsSetUp_ = false;
+  std::vector<std::string> partial_, failed_;
 };
 
-// Fills `window` (kWindowBytes) with the 800 sectors from `first` of disk `disk`. One large read is tried
-// first; when it fails the window is read again as forty 20-sector requests under the bad-sector policy.
-// Sectors that cannot be read are zeros.
+// Reads `count` sectors from `first` of disk `disk` for the scan: one large read is tried first; when it fails
+// the run is read again in 20-sector requests under the bad-sector policy. Sectors that cannot be read (and
+// sectors past the disk's end) are zeros. Every disk read of raw recovery goes through here.
+void ReadScanSectors(SectorReader* disk, uint64_t first, uint32_t count, uint8_t* buffer);
+
+// Fills `window` (kWindowBytes) with the 800 sectors from `first` of disk `disk`.
 void FillScanWindow(SectorReader* disk, uint64_t first, uint8_t* window);
 
 // The worker body. Walks [startSector, endSector) in 800-sector windows (the last one may read past the end),
-// delimits documents and writes them. `stop` is looked at between windows and between the chunks of a file.
+// delimits documents and writes them; a window after a document that ends beyond it begins where the document
+// ends. Documents are measured within the range (and the disk): one reaching past it is truncated. `stop` is
+// looked at between windows and between the chunks of a file.
 // A start after the end is refused with "Invalid Start Sector".
 RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* observer, const std::atomic<bool>* stop);
 

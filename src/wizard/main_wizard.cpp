@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "raw/carve_signatures.h"
 #include "reports/activity_log.h"
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
@@ -22,8 +23,6 @@
 namespace sm::wizard {
 namespace {
 
-constexpr const char* kRawFileTypes[] = {"Microsoft Word File(s) (.DOC)", "Microsoft Excel File(s) (.XLS)",
-                                         "Microsoft PowerPoint File(s) (.PPT)", "Compressed File(s) (.Zip)"};
 constexpr int kPartitionRowImage = 10;
 
 }  // namespace
@@ -64,7 +63,10 @@ bool MainWizard::Open() {
   reports::WriteStartupHeader(std::time(nullptr));
   window_.mainList.columns = {DetailsColumn()};
   window_.rawTypesList.columns = {{"File Types", 260, false, false}};
-  for (const char* type : kRawFileTypes) window_.rawTypesList.rows.push_back({-1, {type}, false});
+  // One row per type the carver writes, in the order of its type codes (the page's check states follow it).
+  for (size_t t = 0; t < raw::kRawFileTypeCount; ++t)
+    window_.rawTypesList.rows.push_back(
+        {-1, {std::string(raw::FileTypeInfo(static_cast<raw::RawFileType>(t)).rowText)}, false});
   window_.recoveredList.columns = {{std::string(51, ' ') + "Files Recovered", 440, false, true}};
   context_.step = -1;
   EnumerateDisks(installFolder_, *this);

@@ -1,69 +1,59 @@
-// carve_signatures_test.cpp --- the signature rows byte for byte and the output-type table.
+// carve_signatures_test.cpp --- which sector starts may open a document, and the names documents get.
 #include "raw/carve_signatures.h"
 
 #include <gtest/gtest.h>
 
+#include "raw/carved_file.h"
 #include "raw_test_support.h"
 
 namespace sm::raw {
 namespace {
 
-using testing::Bytes;
-using testing::Utf16;
-
-std::vector<uint8_t> Of(const CarvePattern& p) { return {p.view().begin(), p.view().end()}; }
-
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+TEST(SignatureAt, OpensOnlyOnAWholeSignature) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::optional<DocumentFamily> family;
+  };
+  const Case cases[] = {
+      {"OLE2", {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}, DocumentFamily::Ole2},
+      {"OLE2, last byte wrong", {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE0}, std::nullopt},
+      {"ZIP local header", {0x50, 0x4B, 0x03, 0x04, 0x14, 0x00}, DocumentFamily::Zip},
+      {"ZIP end record", {0x50, 0x4B, 0x05, 0x06, 0x00, 0x00}, std::nullopt},
+      {"JPEG, APP1 first", {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x10}, DocumentFamily::Jpeg},
+      {"JPEG start of image without a marker", {0xFF, 0xD8, 0x00, 0xE1}, std::nullopt},
+      {"JPEG start of image then fill", {0xFF, 0xD8, 0xFF, 0xFF}, std::nullopt},
+      {"PNG", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, DocumentFamily::Png},
+      {"PNG with a line end changed by a text transfer", {0x89, 'P', 'N', 'G', 0x0A, 0x1A, 0x0A, 0}, std::nullopt},
+      {"PDF", {'%', 'P', 'D', 'F', '-', '1', '.', '7'}, DocumentFamily::Pdf},
+      {"PostScript", {'%', '!', 'P', 'S'}, std::nullopt},
+      {"too short", {0xD0, 0xCF}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SignatureAt(c.bytes), c.family) << c.name;
 }
 
-TEST(CarveSignatures, RowsHoldTheirPatternsByteForByte) {
-  const std::vector<uint8_t> ole2 = testing::kOle2;
-  const std::vector<uint8_t> workshet = Concat(Bytes("Microsoft Excel Workshet"), {0x00, 0x06});
-  std::vector<uint8_t> workbook = Utf16("Workbook");
-  workbook.pop_back();
-  std::vector<uint8_t> powerPoint = Utf16("PowerPoint Document");
-  powerPoint.pop_back();
-  struct Row {
-    std::vector<uint8_t> header, marker;
+TEST(CarvedFileName, StemSequenceAndExtensionOfTheKind) {
+  struct Case {
+    DocumentKind kind;
+    uint64_t sequence;
+    const char* name;
   };
-  const Row expected[] = {
-      {ole2, Bytes("Word.Document")},
-      {ole2, workbook},
-      {ole2, workshet},
-      {ole2, powerPoint},
-      {Bytes("Microsoft Excel 5.0"), workshet},
-      {{0x50, 0x4B, 0x03, 0x04, 0x0A}, {0x50, 0x4B, 0x05, 0x06, 0x00}},
+  const Case cases[] = {
+      {{RawFileType::Doc}, 7, "DOC7.DOC"},
+      {{RawFileType::Xls}, 1, "XLS1.XLS"},
+      {{RawFileType::Ppt}, 12, "PPT12.PPT"},
+      {{RawFileType::Zip}, 3, "ZIP3.ZIP"},
+      {{RawFileType::Zip, ZipFlavour::Docx}, 4, "DOCX4.DOCX"},
+      {{RawFileType::Zip, ZipFlavour::Xlsx}, 5, "XLSX5.XLSX"},
+      {{RawFileType::Zip, ZipFlavour::Pptx}, 6, "PPTX6.PPTX"},
+      {{RawFileType::Zip, ZipFlavour::Odt}, 8, "ODT8.ODT"},
+      {{RawFileType::Zip, ZipFlavour::Ods}, 9, "ODS9.ODS"},
+      {{RawFileType::Zip, ZipFlavour::Odp}, 10, "ODP10.ODP"},
+      {{RawFileType::Jpg}, 11, "JPG11.JPG"},
+      {{RawFileType::Png}, 13, "PNG13.PNG"},
+      {{RawFileType::Pdf}, 14, "PDF14.PDF"},
   };
-  const auto& rows = CarveSignatures();
-  for (size_t r = 0; r < kSignatureCount; ++r) {
-    SCOPED_TRACE(r);
-    EXPECT_EQ(Of(rows[r].header), expected[r].header);
-    EXPECT_EQ(Of(rows[r].marker), expected[r].marker);
-    // Stored patterns are zero past their length.
-    for (size_t i = rows[r].marker.length; i < rows[r].marker.bytes.size(); ++i) ASSERT_EQ(rows[r].marker.bytes[i], 0);
-  }
-  EXPECT_EQ(rows[1].marker.length, 15u);
-  EXPECT_EQ(rows[2].marker.length, 26u);
-  EXPECT_EQ(rows[3].marker.length, 37u);
-  EXPECT_EQ(Of(ExcelNamePattern()), Bytes("Microsoft Excel"));
-  EXPECT_EQ(Of(PowerPointStreamPattern()), powerPoint);
-}
-
-TEST(CarveSignatures, TypeTableAndRowCodes) {
-  EXPECT_EQ(FileTypeInfo(RawFileType::Doc).rowText, "Microsoft Word File(s) (.DOC)");
-  EXPECT_EQ(FileTypeInfo(RawFileType::Xls).totalLine, "Total Excel File(s) Recovered :  ");
-  EXPECT_EQ(FileTypeInfo(RawFileType::Ppt).extension, ".PPT");
-  EXPECT_EQ(FileTypeInfo(RawFileType::Zip).rowText, "Compressed File(s) (.Zip)");
-  EXPECT_EQ(FileTypeInfo(RawFileType::Zip).stem, "ZIP");
-  // Rows 0-3 keep their own codes; the Excel 5.0 marker row writes XLS and the ZIP end record writes ZIP.
-  const uint8_t markerCodes[] = {0, 1, 2, 3, 1, 3};
-  const uint8_t headerCodes[] = {0, 0, 0, 0, 1, 3};
-  for (size_t r = 0; r < kSignatureCount; ++r) {
-    EXPECT_EQ(TypeCodeOfMarkerRow(r), markerCodes[r]) << r;
-    EXPECT_EQ(TypeCodeOfHeaderRow(r), headerCodes[r]) << r;
-  }
+  for (const Case& c : cases) EXPECT_EQ(CarvedFileName(c.kind, c.sequence), c.name);
 }
 
 }  // namespace

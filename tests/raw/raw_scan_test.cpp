@@ -1,4 +1,5 @@
-// raw_scan_test.cpp --- the scanning loop: names, totals, progress, the window fill and stopping.
+// raw_scan_test.cpp --- the scanning loop: names, totals, progress, the window fill, truncation at the range end
+// and stopping.
 #include "raw/raw_scan.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,16 @@
 
 #include "disk/sector_reader.h"
 #include "fixtures/test_disks.h"
+#include "raw_fixture_disk.h"
 #include "raw_test_support.h"
 
 namespace sm::raw {
 namespace {
 
 using namespace sm::raw::testing;
+
+using Selection = std::array<bool, kRawFileTypeCount>;
+constexpr Selection kAll = {true, true, true, true, true, true, true};
 
 class RawScanTest : public ::testing::Test {
  protected:
@@ -23,7 +28,7 @@ class RawScanTest : public ::testing::Test {
     std::filesystem::create_directory(out);
     sm::testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);  // every test disk's answer
   }
-  RawScanSettings Settings(uint64_t start, uint64_t end, std::array<bool, 4> selected) {
+  RawScanSettings Settings(uint64_t start, uint64_t end, Selection selected) {
     RawScanSettings s;
     s.startSector = start;
     s.endSector = end;
@@ -40,52 +45,84 @@ class RawScanTest : public ::testing::Test {
   }
 };
 
-// Two Word documents and a ZIP archive, the ZIP carried across a window boundary.
-void PutTwoWordDocumentsAndAZip(const NumberedDisk& disk) {
-  disk.Put(100, kOle2);
-  disk.Put(130, kWordMarker, 17);
-  disk.Put(300, kOle2);
-  disk.Put(310, kWordMarker);
-  disk.Put(790, kZipHeader);
-  disk.Put(830, kZipEnd, 400);
-}
+// Two Word documents and a PNG that runs across a window boundary.
+struct Placed {
+  std::vector<uint8_t> word1 = SmallWordDocument(4096, 1), word2 = SmallWordDocument(8192, 2);
+  std::vector<uint8_t> png = BuildPng(60, 60, 3);
+  explicit Placed(const NumberedDisk& disk) {
+    disk.Put(100, word1);
+    disk.Put(300, word2);
+    disk.Put(790, png);
+  }
+};
 
 TEST_F(RawScanTest, SequenceNumbersAreSharedByAllTypes) {
   NumberedDisk disk(env, 4000);
-  PutTwoWordDocumentsAndAZip(disk);
+  Placed placed(disk);
   RecordingObserver observer;
-  auto result = RunRawScan(Settings(0, 4000, {false, false, false, true}), &observer, nullptr);
-  EXPECT_EQ(Written(), std::vector<std::string>{"ZIP3.ZIP"});
+  Selection pngOnly{};
+  pngOnly[static_cast<size_t>(RawFileType::Png)] = true;
+  auto result = RunRawScan(Settings(0, 4000, pngOnly), &observer, nullptr);
+  EXPECT_EQ(Written(), std::vector<std::string>{"PNG3.PNG"});
   EXPECT_EQ(result.documentsDelimited, 3u);
-  EXPECT_EQ((result.counts), (std::array<uint64_t, 4>{0, 0, 0, 1}));
-  EXPECT_EQ(observer.totals, std::vector<std::string>{"Total Zip File(s) Recovered :  1"});
-  // The ZIP spans sectors 790..830: 40 sectors, written as 60.
-  const auto zip = ReadFileBytes(out + "/ZIP3.ZIP");
-  ASSERT_EQ(zip.size(), 60u * kSectorBytes);
-  EXPECT_EQ(SectorNumberAt(zip, 1), 791u);
+  EXPECT_EQ(result.counts[static_cast<size_t>(RawFileType::Png)], 1u);
+  EXPECT_EQ(observer.totals, std::vector<std::string>{"Total PNG File(s) Recovered :  1"});
+  EXPECT_EQ(ReadFileBytes(out + "/PNG3.PNG"), placed.png);
 
   std::filesystem::remove_all(out);
   std::filesystem::create_directory(out);
   RecordingObserver all;
-  RunRawScan(Settings(0, 4000, {true, true, true, true}), &all, nullptr);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC", "ZIP3.ZIP"}));
+  RunRawScan(Settings(0, 4000, kAll), &all, nullptr);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC", "PNG3.PNG"}));
+  EXPECT_EQ(ReadFileBytes(out + "/DOC2.DOC"), placed.word2);
   EXPECT_EQ(all.totalsSetUps, 1);
   EXPECT_EQ(all.totals,
             (std::vector<std::string>{"Total Word File(s) Recovered :  2", "Total Excel File(s) Recovered :  0",
-                                      "Total PowerPoint File(s) Recovered :  0", "Total Zip File(s) Recovered :  1"}));
+                                      "Total PowerPoint File(s) Recovered :  0", "Total Zip File(s) Recovered :  0",
+                                      "Total JPEG File(s) Recovered :  0", "Total PNG File(s) Recovered :  1",
+                                      "Total PDF File(s) Recovered :  0"}));
   EXPECT_EQ(all.ended, 1);
 }
 
 TEST_F(RawScanTest, StatusAndProgressPerWindow) {
   NumberedDisk disk(env, 4000);
   RecordingObserver observer;
-  auto result = RunRawScan(Settings(100, 2500, {true, false, false, false}), &observer, nullptr);
+  auto result = RunRawScan(Settings(100, 2500, kAll), &observer, nullptr);
   EXPECT_EQ(observer.statusTexts, (std::vector<std::string>{" Searching Sector :- 100", " Searching Sector :- 900",
                                                             " Searching Sector :- 1700"}));
   // 900 × 100 / 2500 = 36, then 68, then 2500 reached (the last window reads past the end).
   EXPECT_EQ(observer.progress, (std::vector<int>{36, 68, 100}));
   EXPECT_EQ(result.lastSectorRead, 2500u);
   EXPECT_EQ(observer.ended, 1);
+}
+
+// A document that ends beyond its window: the next window begins where it ends.
+TEST_F(RawScanTest, TheWindowAfterALongDocumentBeginsAtItsEnd) {
+  NumberedDisk disk(env, 4000);
+  const auto word = SmallWordDocument(1000 * 512);
+  disk.Put(10, word);
+  RecordingObserver observer;
+  RunRawScan(Settings(0, 4000, kAll), &observer, nullptr);
+  std::vector<std::string> expected = {" Searching Sector :- 0"};
+  for (uint64_t s = 10 + word.size() / 512; s < 4000; s += 800)
+    expected.push_back(" Searching Sector :- " + std::to_string(s));
+  EXPECT_EQ(observer.statusTexts, expected);
+  EXPECT_EQ(ReadFileBytes(out + "/DOC1.DOC"), word);
+}
+
+// The range ends inside a document: it is written as far as the range goes, as a partial file, not counted.
+TEST_F(RawScanTest, ADocumentCutByTheRangeEndIsPartial) {
+  NumberedDisk disk(env, 4000);
+  Placed placed(disk);
+  RecordingObserver observer;
+  auto result = RunRawScan(Settings(0, 305, kAll), &observer, nullptr);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC.partial"}));
+  EXPECT_EQ(result.counts[0], 1u);
+  EXPECT_EQ(result.partialFiles, std::vector<std::string>{out + "/DOC2.DOC.partial"});
+  const auto partial = ReadFileBytes(out + "/DOC2.DOC.partial");
+  EXPECT_EQ(partial, std::vector<uint8_t>(placed.word2.begin(), placed.word2.begin() + 5 * 512));
+  ASSERT_EQ(observer.files.size(), 2u);
+  EXPECT_EQ(observer.files[1].outcome, CarveOutcome::Partial);
 }
 
 // Stops the scan at its first progress report.
@@ -103,7 +140,7 @@ TEST_F(RawScanTest, ProgressOfARangeStartsWhereTheRangeStartsAndStopEndsTheScan)
   sm::testing::CreateSparseImage(image, 2000000ull * kSectorBytes);
   env.UseDisks({image});
   StopAtFirstProgress observer;
-  auto result = RunRawScan(Settings(1000000, 2000000, {true, true, true, true}), &observer, &observer.stop);
+  auto result = RunRawScan(Settings(1000000, 2000000, kAll), &observer, &observer.stop);
   EXPECT_EQ(observer.progress, std::vector<int>{50});
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.lastSectorRead, 1000800u);
@@ -114,7 +151,7 @@ TEST_F(RawScanTest, StartAfterEndIsRefused) {
   NumberedDisk disk(env, 100);
   RecordingPresenter presenter;
   RecordingObserver observer;
-  auto result = RunRawScan(Settings(50, 40, {true, true, true, true}), &observer, nullptr);
+  auto result = RunRawScan(Settings(50, 40, kAll), &observer, nullptr);
   EXPECT_TRUE(result.refused);
   ASSERT_EQ(presenter.shown().size(), 1u);
   EXPECT_EQ(presenter.shown()[0].text, "Invalid Start Sector");
@@ -134,21 +171,21 @@ class CountingPrompt : public BadSectorPrompt {
 
 TEST_F(RawScanTest, FailingWindowIsReadAgainInTwentySectorRequests) {
   NumberedDisk disk(env, 2400);
-  PutTwoWordDocumentsAndAZip(disk);
-  // One bad sector in the first window and a second window that cannot be read at all.
+  Placed placed(disk);
+  // One bad sector in the first window (inside no document) and a second window that cannot be read at all.
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "205,800-1599", 1);
   CountingPrompt prompt;
   sm::testing::SetTestBadSectorPrompt(&prompt);
   RecordingObserver observer;
-  auto result = RunRawScan(Settings(0, 2400, {true, true, true, true}), &observer, nullptr);
+  auto result = RunRawScan(Settings(0, 2400, kAll), &observer, nullptr);
   sm::testing::SetTestBadSectorPrompt(nullptr);
-  // One question per failing 20-sector request: 1 in the first window, 40 in the second, none for the large
-  // reads; and 1 more while writing DOC1.DOC, which runs up to the next header (100..299) and so holds sector 205.
-  EXPECT_EQ(prompt.asked, 42);
-  // The ZIP's end record lies in the unreadable window, so the ZIP stays open; nothing of the first window is
-  // found again in the second.
-  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC"}));
-  EXPECT_EQ(result.documentsDelimited, 2u);
+  // The PNG begins in the first window and runs into the unreadable one: measuring it reads the blocks around
+  // it (one question per failing 20-sector request, the first window's sector 205 among them) and finds its
+  // chunks cut. Nothing of the first window is found again in the second.
+  EXPECT_GE(prompt.asked, 41);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC1.DOC", "DOC2.DOC", "PNG3.PNG.partial"}));
+  EXPECT_EQ(result.documentsDelimited, 3u);
+  EXPECT_EQ(ReadFileBytes(out + "/DOC1.DOC"), placed.word1);
 }
 
 TEST_F(RawScanTest, StoredDiskSize) {

@@ -12,6 +12,7 @@
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
+#include "ole2_builder.h"
 #include "platform/message_box.h"
 #include "platform/registry_store.h"
 #include "raw/carve_signatures.h"
@@ -32,27 +33,12 @@ inline std::vector<uint8_t> Utf16(const std::string& text) {
 }
 
 inline const std::vector<uint8_t> kOle2 = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-inline const std::vector<uint8_t> kZipHeader = {0x50, 0x4B, 0x03, 0x04, 0x0A};
-inline const std::vector<uint8_t> kZipEnd = {0x50, 0x4B, 0x05, 0x06, 0x00};
-inline const std::vector<uint8_t> kWordMarker = Bytes("Word.Document");
 
-// A zero-filled 800-sector window with patterns put at chosen places.
-class Window {
- public:
-  Window() : bytes_(kWindowBytes, 0) {}
-  Window& At(size_t offset, const std::vector<uint8_t>& pattern) {
-    std::copy(pattern.begin(), pattern.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(offset));
-    return *this;
-  }
-  Window& AtSector(size_t sector, const std::vector<uint8_t>& pattern, size_t within = 0) {
-    return At(sector * kSectorBytes + within, pattern);
-  }
-  std::span<const uint8_t> span() const { return bytes_; }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-};
+// A compound file with a "WordDocument" stream of `streamBytes` bytes: 512 + (2 + streamBytes / 512) × 512
+// bytes when streamBytes is a multiple of 512.
+inline std::vector<uint8_t> SmallWordDocument(size_t streamBytes = 4096, uint8_t fill = 0x5A) {
+  return BuildCompoundFile({{"WordDocument", std::vector<uint8_t>(streamBytes, fill)}}, false);
+}
 
 // A disk image of `sectors` sectors whose every sector starts with its own number (8 bytes, little-endian) and
 // is otherwise zero, made disk 0 with its size in the disk description store.

@@ -46,8 +46,8 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   EXPECT_EQ(Caption(window), "Start &Recovery");
 
   auto* types = static_cast<QTreeWidget*>(window.ControlWidget(kRawTypesList));
-  ASSERT_EQ(types->topLevelItemCount(), 4);
-  for (int i = 0; i < 4; ++i) types->topLevelItem(i)->setCheckState(0, Qt::Checked);
+  ASSERT_EQ(types->topLevelItemCount(), static_cast<int>(raw::kRawFileTypeCount));
+  for (int i = 0; i < types->topLevelItemCount(); ++i) types->topLevelItem(i)->setCheckState(0, Qt::Checked);
   QTest::qWait(20);
   Click(&window, kSectorRangeRadio);
   EXPECT_EQ(static_cast<QLineEdit*>(window.ControlWidget(kEndSectorEdit))->text().toStdString(),
@@ -70,11 +70,11 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
 
   const std::string cliOut = env.File("cli");
   std::string output;
-  ASSERT_EQ(sm::testing::RunCommand(sm::testing::BuildDir() + "/src/cli/salvagemeister-cli --quiet --disk '" + image +
-                                        "' carve --to '" + cliOut + "' --start 0 --end " + std::to_string(rangeEnd) +
-                                        " 2>&1",
-                                    &output),
-            0)
+  ASSERT_EQ(
+      sm::testing::RunCommand(sm::testing::BuildDir() + "/src/cli/salvagemeister-cli --quiet --disk '" + image +
+                                  "' carve --to '" + cliOut + "' --start 0 --end " + std::to_string(rangeEnd) + " 2>&1",
+                              &output),
+      0)
       << output;
   const auto carved = FilesBelow(guiOut);
   EXPECT_GE(carved.size(), 8u);

@@ -96,8 +96,7 @@ class RawPageTest : public ::testing::Test {
   RawPageModel page{0, &sm::testing::TestReader(0), &host};
   void SetUp() override {
     host.destination = env.File("out");
-    disk.Put(100, kOle2);
-    disk.Put(130, kWordMarker);
+    disk.Put(100, SmallWordDocument());
     sm::testing::StoreBadSectorAnswer(BadSectorAnswer::Retry);
   }
   void TearDown() override {
