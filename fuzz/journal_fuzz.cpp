@@ -9,6 +9,7 @@
 #include "ext2/journal_directory_names.h"
 #include "ext2/journal_format.h"
 #include "ext2/journal_live_inode.h"
+#include "ext2/journal_map_block.h"
 #include "ext2/journal_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,7 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       request.slot = {fsBlock, static_cast<uint32_t>(fsBlock % (blockSize / inodeSize)) * inodeSize, inodeSize};
       request.rules = {blockSize, 1u << 20, 1};
       request.includeUncommitted = true;
-      sm::ext2::FindLiveInodeCopy(scan.index, read, request);
+      const sm::ext2::LiveInodeCopy live = sm::ext2::FindLiveInodeCopy(scan.index, read, request);
+      if (live.result == sm::ext2::LiveInodeResult::Found) {
+        std::vector<uint8_t> map(blockSize);
+        const sm::ext2::ReadHomeBlockFn home = [&](uint64_t b, std::span<uint8_t> out) {
+          return b <= UINT32_MAX && read(static_cast<uint32_t>(b), out);
+        };
+        sm::ext2::ReadMapBlock(scan.index, read, home, live.fields.block[12], live.copy.tid,
+                               sm::ext2::MapBlockKind::Indirect, 0, request.rules, map);
+      }
     }
   }
   sm::ext2::NameHarvestOptions options;
@@ -55,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t logical = 0; logical < journalBlocks && logical < 64; ++logical) {
     if (!read(logical, block)) continue;
     sm::ext2::HarvestLiveSlack(block, 2, logical, options, candidates);
+    sm::ext2::CheckIndirectBlock(block, {blockSize, 1u << 20, 1});
+    sm::ext2::CheckExtentNode(block, static_cast<uint16_t>((blockSize - 12) / 12), -1, false, {blockSize, 1u << 20, 1});
     for (uint32_t offset = 0; offset + 128 <= blockSize; offset += 128)
       sm::ext2::CheckLiveInode(sm::ext2::DecodeJournalInode(std::span(block).subspan(offset, 128)),
                                {blockSize, 1u << 20, 1});

@@ -1,6 +1,7 @@
 // journal_inode.cpp --- decoding an inode copy found in the journal and judging whether it shows a live file.
 #include "ext2/journal_inode.h"
 
+#include "ext2/journal_map_block.h"
 #include "platform/byte_order.h"
 
 namespace sm::ext2 {
@@ -10,9 +11,7 @@ constexpr uint16_t kTypeMask = 0xF000;
 constexpr uint16_t kTypeRegular = 0x8000;
 constexpr uint16_t kTypeFolder = 0x4000;
 constexpr uint16_t kTypeSymlink = 0xA000;
-constexpr uint16_t kExtentMagic = 0xF30A;
 constexpr uint16_t kExtentRootEntries = 4;  // (60 − 12) / 12
-constexpr uint16_t kExtentMaxDepth = 5;
 constexpr uint32_t kInlineSymlinkBytes = 60;
 constexpr uint32_t kDirect = 12;
 
@@ -59,34 +58,20 @@ InodeLiveness CheckBlockMap(const JournalInodeFields& inode, uint64_t size, cons
 }
 
 InodeLiveness CheckExtentRoot(const JournalInodeFields& inode, uint64_t size, const InodeCheckRules& rules) {
-  const auto& w = inode.block;  // little-endian words: the 16-bit fields are their halves
-  const uint16_t magic = w[0] & 0xFFFF;
-  const uint16_t entries = w[0] >> 16;
-  const uint16_t max = w[1] & 0xFFFF;
-  const uint16_t depth = w[1] >> 16;
-  if (magic != kExtentMagic || max != kExtentRootEntries || entries > max || depth > kExtentMaxDepth)
-    return InodeLiveness::BadExtentRoot;
-  if (entries == 0) return size > 0 ? InodeLiveness::EmptyMap : InodeLiveness::Live;
-  uint64_t nextLogical = 0;
-  for (uint32_t k = 0; k < entries; ++k) {
-    const uint32_t logical = w[3 + 3 * k];
-    if (logical < nextLogical) return InodeLiveness::BadExtentRoot;
-    if (depth == 0) {
-      uint32_t length = w[4 + 3 * k] & 0xFFFF;
-      if (length > 32768) length -= 32768;  // an unwritten (preallocated) extent
-      const uint64_t start = (uint64_t{w[4 + 3 * k] >> 16} << 32) | w[5 + 3 * k];
-      if (length == 0) return InodeLiveness::BadExtentRoot;
-      if (Outside(start, length, rules)) return InodeLiveness::PointerOutside;
-      nextLogical = uint64_t{logical} + length;
-    } else {
-      const uint64_t leaf = (uint64_t{w[5 + 3 * k] & 0xFFFF} << 32) | w[4 + 3 * k];
-      if (Outside(leaf, 1, rules)) return InodeLiveness::PointerOutside;
-      nextLogical = uint64_t{logical} + 1;
-    }
+  std::array<uint8_t, 60> root{};
+  for (size_t i = 0; i < inode.block.size(); ++i) storeLe32(root, 4 * i, inode.block[i]);
+  switch (CheckExtentNode(root, kExtentRootEntries, -1, /*allowEmpty=*/true, rules)) {
+    case MapBlockCheck::Plausible:
+      break;
+    case MapBlockCheck::PointerOutside:
+      return InodeLiveness::PointerOutside;
+    default:
+      return InodeLiveness::BadExtentRoot;
   }
+  if (size == 0) return InodeLiveness::Live;
+  if (loadLe16(root, 2) == 0) return InodeLiveness::EmptyMap;  // what truncation leaves
   const uint64_t units = inode.blocksLow | (uint64_t{inode.blocksHigh} << 32);
-  if (size > 0 && units == 0) return InodeLiveness::BlockCountOff;
-  return InodeLiveness::Live;
+  return units == 0 ? InodeLiveness::BlockCountOff : InodeLiveness::Live;
 }
 
 }  // namespace

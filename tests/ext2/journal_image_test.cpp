@@ -9,6 +9,7 @@
 
 #include "ext2/journal_directory_names.h"
 #include "ext2/journal_live_inode.h"
+#include "ext2/journal_map_block.h"
 #include "ext2/journal_scan.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
@@ -167,11 +168,18 @@ TEST_P(JournalImageTest, FindsTheLiveCopiesOfDeletedFilesAndTheirNames) {
       if (k < 12) {
         pointer = liveInode.fields.block[k];
       } else {
-        // No journal copy of the indirect block older than the inode copy: its home block.
-        const uint64_t home = liveInode.fields.block[12];
-        EXPECT_EQ(home, indirect);
-        EXPECT_EQ(scan.index.NewestNotNewerThan(home, liveInode.copy.tid), nullptr);
-        pointer = loadLe32(ReadImageBlock(image, home, c.blockSize), 4 * (k - 12));
+        // No journal copy of the indirect block older than the inode copy: its home block, which is plausible.
+        EXPECT_EQ(liveInode.fields.block[12], indirect);
+        std::vector<uint8_t> map(c.blockSize);
+        const ReadHomeBlockFn home = [&](uint64_t fsBlock, std::span<uint8_t> out) {
+          const auto block = ReadImageBlock(image, fsBlock, c.blockSize);
+          std::copy(block.begin(), block.end(), out.begin());
+          return true;
+        };
+        const MapBlockRead mapRead = ReadMapBlock(scan.index, read, home, indirect, liveInode.copy.tid,
+                                                  MapBlockKind::Indirect, 0, request.rules, map);
+        EXPECT_EQ(mapRead.source, MapBlockSource::Home);
+        pointer = loadLe32(map, 4 * (k - 12));
       }
       const auto block = ReadImageBlock(image, pointer, c.blockSize);
       data.append(block.begin(), block.end());
