@@ -105,10 +105,10 @@ uint32_t JournalLogArea::Advance(uint32_t position, uint64_t steps) const {
   return first + static_cast<uint32_t>((uint64_t{position - first} + steps % len) % len);
 }
 
-JournalLogArea LogAreaOf(const JournalSuperblock& sb, uint32_t journalBlocks) {
+JournalLogArea LogAreaOf(const JournalSuperblock& sb) {
   JournalLogArea area;
   area.first = sb.first;
-  area.end = std::min(sb.maxLen - std::min(FastCommitBlocks(sb), sb.maxLen), journalBlocks);
+  area.end = sb.maxLen - std::min(FastCommitBlocks(sb), sb.maxLen);
   if (area.end < area.first) area.end = area.first;
   return area;
 }

@@ -113,7 +113,8 @@ uint32_t JournalTagSize(uint32_t featureIncompat);
 // Bytes at the end of descriptor and revoke blocks that hold a checksum (4 with csum v2/v3, else 0).
 uint32_t JournalTailSize(uint32_t featureIncompat);
 
-// The log area: positions [first, end). `end` is s_maxlen clamped to the journal file, less the fast-commit area.
+// The log area: positions [first, end). `end` is s_maxlen less the fast-commit area: where the log wraps, even when
+// the journal file is shorter (positions past its end cannot be read).
 struct JournalLogArea {
   uint32_t first = 0;
   uint32_t end = 0;
@@ -123,7 +124,7 @@ struct JournalLogArea {
 };
 
 // The log area of an accepted superblock.
-JournalLogArea LogAreaOf(const JournalSuperblock& sb, uint32_t journalBlocks);
+JournalLogArea LogAreaOf(const JournalSuperblock& sb);
 
 // Transaction IDs wrap at 2^32: `a` is newer than `b` when the signed difference a − b is positive.
 inline bool TidNewer(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; }

@@ -123,7 +123,7 @@ class LogWalker {
       claim.distance = static_cast<uint32_t>(k + 1);
       claim.escaped = (tags_[k].flags & kJournalTagEscape) != 0;
       const uint32_t slot = scan_.area.Advance(position, k + 1) - scan_.area.first;
-      if (slot >= claims_.size()) {  // past the part of a cut log that is scanned
+      if (slot >= claims_.size()) {  // past the part of the log that is scanned
         ++scan_.stats.copiesBeyondLog;
         continue;
       }
@@ -185,8 +185,10 @@ JournalScan ScanJournal(uint32_t blockSize, uint32_t journalBlocks, const ReadJo
     scan.status = JournalScanStatus::BadSuperblock;
     return scan;
   }
-  scan.area = LogAreaOf(scan.superblock, journalBlocks);
-  const uint32_t scanned = std::min(scan.area.length(), limits.maxLogBlocks);
+  scan.area = LogAreaOf(scan.superblock);
+  // Positions past the journal file's end (a superblock claiming more than the file holds) are not read, and
+  // copies placed there are lost, not wrapped early.
+  const uint32_t scanned = std::min({scan.area.length(), journalBlocks - scan.area.first, limits.maxLogBlocks});
   scan.stats.logCut = scanned < scan.area.length();
   LogWalker walker(scan, limits, scanned);
   for (uint32_t position = scan.area.first; position < scan.area.first + scanned; ++position) {

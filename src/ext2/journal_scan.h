@@ -10,7 +10,8 @@
 namespace sm::ext2 {
 
 struct JournalScanLimits {
-  // Log positions scanned; a longer log is cut here (stats.logCut). Memory is about 32 bytes per position.
+  // Log positions scanned; a longer log is cut here (stats.logCut, as when the journal file is shorter than its
+  // superblock says). Memory is about 32 bytes per position.
   uint32_t maxLogBlocks = 1u << 21;
   // Revoked block numbers remembered; later records are not (stats.revokeRecordsCut).
   uint32_t maxRevokeRecords = 1u << 20;
@@ -37,7 +38,7 @@ struct JournalScanStats {
   uint64_t copiesOverwrittenByMetadata = 0;  // the data position now holds a journal metadata block
   uint64_t copiesOverwrittenByData = 0;      // a newer transaction's descriptor claims the same position
   uint64_t copiesUnreadable = 0;             // the data position could not be read
-  uint64_t copiesBeyondLog = 0;              // more tags than the log has positions
+  uint64_t copiesBeyondLog = 0;              // more tags than the log has positions, or past a cut log
   uint64_t copiesUncommitted = 0;            // kept, but their transaction has no commit block
   uint32_t transactions = 0;                 // distinct tids with copies or a commit block
   uint32_t transactionsWithoutCommit = 0;    // tids with kept copies and no commit block

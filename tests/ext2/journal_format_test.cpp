@@ -97,14 +97,13 @@ TEST(JournalFormat, LogAreaLeavesOutTheFastCommitBlocksAndWraps) {
   journal.SetSuperblockField(0x54, 10);
   const JournalSuperblock sb = DecodeJournalSuperblock(journal.Block(0));
   ASSERT_EQ(CheckJournalSuperblock(sb, 1024, 64), JournalSuperblockCheck::Accepted);
-  const JournalLogArea area = LogAreaOf(sb, 64);
+  const JournalLogArea area = LogAreaOf(sb);
   EXPECT_EQ(area.first, 1u);
   EXPECT_EQ(area.end, 54u);
   EXPECT_EQ(area.Advance(52, 1), 53u);
   EXPECT_EQ(area.Advance(53, 1), 1u);
   EXPECT_EQ(area.Advance(53, 3), 3u);
-  EXPECT_EQ(area.Advance(10, 53), 10u);   // once round the whole area
-  EXPECT_EQ(LogAreaOf(sb, 20).end, 20u);  // clamped to a shorter journal file
+  EXPECT_EQ(area.Advance(10, 53), 10u);  // once round the whole area
 }
 
 // Every tag size: block numbers (with the high half only under 64bit), flags, and the UUID after tags without

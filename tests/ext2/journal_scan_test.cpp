@@ -304,6 +304,24 @@ TEST(JournalScan, BoundsLongDescriptorsCutLogsAndStops) {
   EXPECT_TRUE(scan.index.empty());
 }
 
+// A superblock that claims 64 blocks in a 32-block journal file: the log still wraps at 64, so a transaction
+// running past block 31 loses the copies beyond it instead of taking blocks 1 and 2 for them.
+TEST(JournalScan, JournalFileShorterThanItsSuperblockSays) {
+  JournalBuilder journal(kBlock, 64);
+  journal.WriteTransaction(30, 4, {{100, PatternBlock(kBlock, 1)}, {101, PatternBlock(kBlock, 2)}});
+  journal.WriteTransaction(1, 3, {{200, PatternBlock(kBlock, 3)}}, false);  // data at 2
+  const JournalScan scan = Scan(journal, 32);
+  EXPECT_EQ(scan.status, JournalScanStatus::Scanned);
+  EXPECT_TRUE(scan.stats.logCut);
+  EXPECT_EQ(scan.stats.logBlocks, 31u);
+  EXPECT_EQ(scan.stats.copiesBeyondLog, 1u);
+  ASSERT_EQ(scan.index.CopiesOf(100).size(), 1u);
+  EXPECT_EQ(scan.index.CopiesOf(100)[0].journalBlock, 31u);
+  EXPECT_TRUE(scan.index.CopiesOf(101).empty());
+  ASSERT_EQ(scan.index.CopiesOf(200).size(), 1u);
+  EXPECT_EQ(scan.index.CopiesOf(200)[0].journalBlock, 2u);
+}
+
 // Blocks in the fast-commit area at the end of the journal are not part of the log.
 TEST(JournalScan, LeavesTheFastCommitAreaOut) {
   JournalBuilder journal(kBlock, 300, kJournalIncompatFastCommit);
