@@ -82,7 +82,7 @@ JournalSuperblockCheck CheckJournalSuperblock(const JournalSuperblock& sb, uint3
   if (sb.maxLen < 2 || sb.first == 0 || sb.first >= end) return JournalSuperblockCheck::LengthTooSmall;
   if ((sb.featureIncompat & ~kJournalIncompatKnown) != 0) return JournalSuperblockCheck::UnknownIncompatFeature;
   const uint32_t fastCommit = FastCommitBlocks(sb);
-  if (fastCommit >= sb.maxLen - sb.first || sb.maxLen - fastCommit <= sb.first)
+  if (fastCommit >= sb.maxLen - sb.first)
     return JournalSuperblockCheck::FastCommitTooLarge;
   return JournalSuperblockCheck::Accepted;
 }
