@@ -121,14 +121,14 @@ DirectoryBlockNames ReadDirectoryBlockNames(std::span<const uint8_t> block, cons
     const auto name = block.subspan(at + kEntryHeader, e.nameLen);
     if (at == 0 && e.inode != 0 && IsName(name, ".")) {
       result.selfInode = e.inode;
-    } else if (at == 12 && result.selfInode != 0 && e.inode != 0 && IsName(name, "..")) {
+    } else if (at == 12 && result.selfInode != 0 && IsName(name, "..")) {
       result.parentInode = e.inode;
-      if (root) {  // the rest of the block is the index, not entries
-        result.htreeIndex = true;
-        return result;
-      }
-    } else if (EntryIsPlausible(e, name, rules)) {
+    } else if (EntryIsPlausible(e, name, rules) && !IsName(name, ".") && !IsName(name, "..")) {
       result.names.push_back({e.inode, e.fileType, std::string(name.begin(), name.end()), at, NamePlace::Entry});
+    }
+    if (root && at == 12) {  // the rest of the block is the index, not entries
+      result.htreeIndex = true;
+      return result;
     }
     // A removed first entry keeps only its rec_len (inode 0); without a name its whole span is gap.
     const uint32_t used = e.nameLen == 0 ? kEntryHeader : RealSize(e.nameLen);

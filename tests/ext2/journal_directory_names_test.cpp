@@ -131,6 +131,10 @@ TEST(JournalDirectoryNames, SkipsHtreeIndexBlocks) {
   EXPECT_EQ(names.selfInode, 12u);
   EXPECT_EQ(names.parentInode, 2u);
   EXPECT_EQ(Describe(names), "");
+  storeLe32(root.bytes, 12, 0);  // a damaged ".." still covers the index
+  names = ReadDirectoryBlockNames(root.bytes, Rules());
+  EXPECT_TRUE(names.htreeIndex);
+  EXPECT_EQ(Describe(names), "");
 
   DirBlock node;
   storeLe16(node.bytes, 4, kBlock);
