@@ -1,6 +1,8 @@
 // journal_live_inode.cpp --- choosing the journal copy of a deleted inode's slot that still shows it as a live file.
 #include "ext2/journal_live_inode.h"
 
+#include "ext2/journal_format.h"
+
 namespace sm::ext2 {
 
 LiveInodeCopy FindLiveInodeCopy(const JournalIndex& index, const ReadJournalBlockFn& read,
@@ -46,6 +48,20 @@ LiveInodeCopy FindLiveInodeCopy(const JournalIndex& index, const ReadJournalBloc
   else
     found.result = LiveInodeResult::NoLiveCopy;
   return found;
+}
+
+std::optional<uint32_t> GenerationAsOf(const JournalIndex& index, const ReadJournalBlockFn& read, const InodeSlot& slot,
+                                       uint32_t blockSize, uint32_t tid, bool includeUncommitted) {
+  if (slot.inodeSize < kInodeRecordMinSize || slot.inodeSize > blockSize || slot.offset > blockSize - slot.inodeSize)
+    return std::nullopt;
+  std::vector<uint8_t> block(blockSize);
+  for (const JournalCopy& copy : index.CopiesOf(slot.tableBlock)) {
+    if ((!includeUncommitted && !copy.committed) || TidNewer(copy.tid, tid)) continue;
+    if (!ReadJournalCopy(copy, read, block)) continue;
+    const JournalInodeFields fields = DecodeJournalInode(std::span(block).subspan(slot.offset, slot.inodeSize));
+    if (fields.mode != 0) return fields.generation;
+  }
+  return std::nullopt;
 }
 
 }  // namespace sm::ext2

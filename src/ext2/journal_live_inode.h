@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "ext2/journal_index.h"
@@ -44,5 +45,12 @@ struct LiveInodeCopy {
 // the inode is a live file (CheckLiveInode) of the same generation. The newest copy is normally the deleted one.
 LiveInodeCopy FindLiveInodeCopy(const JournalIndex& index, const ReadJournalBlockFn& read,
                                 const LiveInodeRequest& request);
+
+// The generation the slot's inode had as of transaction `tid`: from the newest copy not newer than `tid` in which
+// the slot is in use (mode ≠ 0). A name found in a directory copy of transaction T belongs to the file of the
+// current generation only when this gives that generation for T; otherwise the inode number was another file's
+// then. nullopt when no copy tells.
+std::optional<uint32_t> GenerationAsOf(const JournalIndex& index, const ReadJournalBlockFn& read, const InodeSlot& slot,
+                                       uint32_t blockSize, uint32_t tid, bool includeUncommitted = false);
 
 }  // namespace sm::ext2

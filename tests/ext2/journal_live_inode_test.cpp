@@ -249,6 +249,14 @@ TEST(JournalLiveInode, GenerationKeepsAReusedInodeApart) {
   EXPECT_EQ(found.copy.tid, 10u);
   EXPECT_EQ(FindLiveInodeCopy(index, journal.Reader(), Request(0, 128, 8)).result,
             LiveInodeResult::OnlyOtherGeneration);
+
+  // Which file a name seen in a directory copy of transaction T meant: the generation as of T.
+  const InodeSlot slot{50, 0, 128};
+  const struct {
+    uint32_t tid;
+    std::optional<uint32_t> generation;
+  } asOf[] = {{5, std::nullopt}, {10, 7}, {11, 7}, {12, 9}, {20, 9}};
+  for (const auto& c : asOf) EXPECT_EQ(GenerationAsOf(index, journal.Reader(), slot, kBlock, c.tid), c.generation);
 }
 
 TEST(JournalLiveInode, SaysWhyNothingWasFound) {
