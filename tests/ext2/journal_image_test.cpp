@@ -212,6 +212,66 @@ TEST_P(JournalImageTest, FindsTheLiveCopiesOfDeletedFilesAndTheirNames) {
   EXPECT_EQ(candidates.size(), c.wipeEntries ? 0u : 2u);
 }
 
+// An ext4 journal with 64-bit block numbers and checksums v3 (16-byte tags, checksum tails), as debugfs writes it
+// for a metadata_csum volume: two versions of a folder's block, before and after a file was added.
+TEST(JournalImage, Ext4JournalWithChecksumTags) {
+  constexpr uint32_t kBlockSize = 4096;
+  sm::testing::TempDir dir;
+  const std::string image = dir.File("e4.img");
+  std::ofstream(dir.File("note.txt")) << "note";
+  sm::testing::ExtFsOptions options;
+  options.fsType = "ext4";
+  options.blockSize = kBlockSize;
+  options.inodeSize = 256;
+  options.sizeBytes = 16 << 20;
+  options.extraArgs = {"-O extent,64bit,metadata_csum,has_journal"};
+  sm::testing::MakeExtFileSystem(image, options);
+  RunDebugfs(image, {"mkdir docs"});
+  const std::vector<uint64_t> found = NumberLines(RunDebugfs(image, {"bmap docs 0"}, false));
+  ASSERT_EQ(found.size(), 1u);
+  const uint64_t dirBlock = found[0];
+  Append(dir.File("before.bin"), ReadImageBlock(image, dirBlock, kBlockSize));
+  RunDebugfs(image, {"write " + dir.File("note.txt") + " docs/note.txt"});
+  Append(dir.File("after.bin"), ReadImageBlock(image, dirBlock, kBlockSize));
+  const std::string block = std::to_string(dirBlock);
+  RunDebugfs(image, {"jo -c", "jw -b " + block + " " + dir.File("before.bin"), "jc", "jo -c",
+                     "jw -b " + block + " " + dir.File("after.bin"), "jc"});
+  RunDebugfs(image, {"jr"});
+
+  std::vector<std::string> bmaps;
+  for (uint32_t k = 0; k < 1024; ++k) bmaps.push_back("bmap <8> " + std::to_string(k));
+  const std::vector<uint64_t> journalMap = NumberLines(RunDebugfs(image, bmaps, false));
+  ASSERT_EQ(journalMap.size(), 1024u);
+  const ReadJournalBlockFn read = [&](uint32_t logical, std::span<uint8_t> out) {
+    if (logical >= journalMap.size() || out.size() != kBlockSize) return false;
+    const auto bytes = ReadImageBlock(image, journalMap[logical], kBlockSize);
+    std::copy(bytes.begin(), bytes.end(), out.begin());
+    return true;
+  };
+  const JournalScan scan = ScanJournal(kBlockSize, 1024, read);
+  ASSERT_EQ(scan.status, JournalScanStatus::Scanned);
+  EXPECT_EQ(scan.superblock.featureIncompat & (kJournalIncompatCsumV3 | kJournalIncompat64Bit),
+            kJournalIncompatCsumV3 | kJournalIncompat64Bit);
+  EXPECT_EQ(scan.stats.transactions, 2u);
+  const auto copies = scan.index.CopiesOf(dirBlock);
+  ASSERT_EQ(copies.size(), 2u);
+  std::vector<uint8_t> bytes(kBlockSize);
+  ASSERT_TRUE(ReadJournalCopy(copies[0], read, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), FileBytes(dir.File("after.bin")));
+  ASSERT_TRUE(ReadJournalCopy(copies[1], read, bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), FileBytes(dir.File("before.bin")));
+
+  // The folder block's checksum tail (a fake entry of inode 0) is not a name.
+  NameHarvestOptions names;
+  names.rules = {kBlockSize, 0, true};
+  std::vector<NameCandidate> candidates;
+  const uint64_t blocks[] = {dirBlock};
+  HarvestJournalNames(scan.index, read, 12, blocks, names, candidates);
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(candidates[0].name, "note.txt");
+  EXPECT_EQ(candidates[0].tid, copies[0].tid);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ext3, JournalImageTest,
                          ::testing::Values(ImageCase{1024, 256, true}, ImageCase{4096, 128, true},
                                            ImageCase{1024, 128, false}),
