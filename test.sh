@@ -12,7 +12,7 @@ export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 fuzz_build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
   -DSM_BUILD_TESTS=OFF >/dev/null
-ninja -C "$fuzz_build" -j2 state_loader_fuzz disk_image_fuzz raw_document_fuzz
+ninja -C "$fuzz_build" -j2 state_loader_fuzz disk_image_fuzz raw_document_fuzz journal_fuzz
 run_fuzzer() {  # run_fuzzer TARGET RUNS MAX_LEN
   local corpus
   corpus=$(mktemp -d)
@@ -28,4 +28,5 @@ run_fuzzer() {  # run_fuzzer TARGET RUNS MAX_LEN
 run_fuzzer state_loader_fuzz 200000 4096
 run_fuzzer disk_image_fuzz 30000 131072
 run_fuzzer raw_document_fuzz 50000 16384
+run_fuzzer journal_fuzz 40000 16384
 exec ctest --test-dir "$build" -j2 --output-on-failure --timeout 600
