@@ -21,8 +21,27 @@ std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
 
 std::optional<std::string> InstallFolder() {
   auto value = RegistryStore().ReadValue(kInstallKey, kInstallValue);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
+  if (value && !value->empty()) return value;
+  // A first start after installing: nothing is registered yet, and the folder is where the install put it.
+  std::error_code ec;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return InstallFolderBeside(executable.string());
+}
+
+std::optional<std::string> InstallFolderBeside(const std::string& executable) {
+  namespace fs = std::filesystem;
+  const fs::path folder = (fs::path(executable).parent_path() / ".." / kInstalledFolder).lexically_normal();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return std::nullopt;
+  return folder.string();
+}
+
+std::string UserStateFolder() {
+  const std::string folder = EnvOr("XDG_STATE_HOME", HomeFolder() + "/.local/state") + "/salvagemeister";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
 }
 
 std::string DriveCRoot() {

@@ -1,4 +1,4 @@
-// activity_log.cpp --- the plain-text activity log in the install folder and the pieces written to it.
+// activity_log.cpp --- the plain-text activity log and the pieces written to it.
 #include "reports/activity_log.h"
 
 #include <fcntl.h>
@@ -37,9 +37,14 @@ bool WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
+std::string LogFilePathFor(const std::string& installFolder) {
+  if (::access(installFolder.c_str(), W_OK) == 0) return JoinPath(installFolder, kLogFileName);
+  return JoinPath(UserStateFolder(), kLogFileName);
+}
+
 std::string DefaultLogFilePath() {
   const auto folder = InstallFolder();
-  return folder ? JoinPath(*folder, kLogFileName) : std::string();
+  return folder ? LogFilePathFor(*folder) : std::string();
 }
 
 void SetLogFilePath(std::string path) {
