@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   app.setApplicationName("Salvagemeister");
+  // Desktops match the window to the menu entry (its name and icon) by this name.
+  app.setDesktopFileName("io.github.salvagemeister.Salvagemeister");
   if (!artFolder.empty()) return sm::widgets::WriteBanners(QString::fromStdString(artFolder)) ? 0 : 1;
   sm::ComputePlatformFamily();
   sm::ui::MainWizardDialog window;
