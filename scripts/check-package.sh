@@ -39,6 +39,7 @@ for size in 16x16 32x32 48x48 256x256 scalable; do
   ls /usr/share/icons/hicolor/$size/apps/salvagemeister.* >/dev/null
 done
 test -f /usr/share/bash-completion/completions/salvagemeister-cli
+grep -q '>/usr/bin/salvagemeister<' /usr/share/polkit-1/actions/io.github.salvagemeister.Salvagemeister.policy
 
 step "the installed programs as a normal user: no registration, a read-only install folder"
 bash tools/demo/make-demo-disk.sh "$work/demo.img" >/dev/null
