@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
 
@@ -15,9 +16,12 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value && *value ? std::string(value) : fallback;
 }
 
-std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
-
 }  // namespace
+
+std::string UserHomeFolder() {
+  if (const std::optional<InvokingUser>& user = ProcessInvokingUser()) return user->home;
+  return EnvOr("HOME", "/tmp");
+}
 
 std::optional<std::string> InstallFolder() {
   auto value = RegistryStore().ReadValue(kInstallKey, kInstallValue);
@@ -38,17 +42,15 @@ std::optional<std::string> InstallFolderBeside(const std::string& executable) {
 }
 
 std::string UserStateFolder() {
-  const std::string folder = EnvOr("XDG_STATE_HOME", HomeFolder() + "/.local/state") + "/salvagemeister";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  const std::string folder = EnvOr("XDG_STATE_HOME", UserHomeFolder() + "/.local/state") + "/salvagemeister";
+  CreateFoldersOfUser(folder);
   return folder;
 }
 
 std::string DriveCRoot() {
   std::string root = EnvOr("SALVAGEMEISTER_DRIVE_C", "");
-  if (root.empty()) root = EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share") + "/salvagemeister/C";
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  if (root.empty()) root = EnvOr("XDG_DATA_HOME", UserHomeFolder() + "/.local/share") + "/salvagemeister/C";
+  CreateFoldersOfUser(root);
   return root;
 }
 

@@ -15,8 +15,13 @@ std::optional<std::string> InstallFolder();
 std::optional<std::string> InstallFolderBeside(const std::string& executable);
 
 // The folder for the user's own files that outlive a run (the activity log when the install folder is read-only):
-// $XDG_STATE_HOME/salvagemeister, else ~/.local/state/salvagemeister. Created when missing.
+// $XDG_STATE_HOME/salvagemeister, else ~/.local/state/salvagemeister (UserHomeFolder). Created when missing.
 std::string UserStateFolder();
+
+// The user's home folder: that of the user behind pkexec or sudo when the program runs for one
+// (ProcessInvokingUser), so that a run with administrator rights keeps the user's files, not root's; else $HOME,
+// else /tmp.
+std::string UserHomeFolder();
 
 // The folder that stands in for the root of drive C: SALVAGEMEISTER_DRIVE_C, else
 // $XDG_DATA_HOME/salvagemeister/C (~/.local/share/...). Created when missing.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "disk/sector_reader.h"
+#include "platform/invoking_user.h"
 
 namespace sm::raw {
 namespace {
@@ -32,7 +33,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
 int CreateReplacing(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) GiveToInvokingUser(path, fd);  // run with administrator rights, a file in the user's home is theirs
+  return fd;
 }
 
 // Reads `count` sectors at `first` into `buffer`, zeros where the disk could not be read.

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/folders.h"
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 
 namespace sm::reports {
@@ -24,7 +25,11 @@ std::string& LogPathSetting() {
   return path;
 }
 
-int OpenLog(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }
+int OpenLog(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) GiveToInvokingUser(path, fd);
+  return fd;
+}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -38,7 +43,12 @@ bool WriteAll(int fd, std::string_view text) {
 }  // namespace
 
 std::string LogFilePathFor(const std::string& installFolder) {
-  if (::access(installFolder.c_str(), W_OK) == 0) return JoinPath(installFolder, kLogFileName);
+  // Run with administrator rights for a user, every folder is writable: the install folder then holds the log
+  // only when it is the user's own (in their home), and a system-wide install stays untouched.
+  const std::optional<InvokingUser>& user = ProcessInvokingUser();
+  const bool writable = user ? IsInFolder(installFolder, user->home) && ::access(installFolder.c_str(), W_OK) == 0
+                             : ::access(installFolder.c_str(), W_OK) == 0;
+  if (writable) return JoinPath(installFolder, kLogFileName);
   return JoinPath(UserStateFolder(), kLogFileName);
 }
 
