@@ -50,7 +50,8 @@ TEST(CliRunForUserTest, WhatIsWrittenIntoTheUsersHomeIsTheUsersAndNothingGoesToR
       "-u XDG_STATE_HOME -u PKEXEC_UID HOME=" +
       env.File("root-home") +
       " SUDO_UID=65534 SALVAGEMEISTER_PLATFORM=nt6 "
-      "LD_PRELOAD=" +
+      // A sanitizer build must let the passwd stand-in load before its runtime.
+      "ASAN_OPTIONS=verify_asan_link_order=0:${ASAN_OPTIONS:-} LD_PRELOAD=" +
       kNssWrapper + " NSS_WRAPPER_PASSWD=" + env.File("passwd") + " NSS_WRAPPER_GROUP=" + env.File("group") + " " +
       testing::BuildDir() + "/src/cli/salvagemeister-cli --disk " + image + " --quiet ";
   std::string out;
