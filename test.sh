@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
 # test.sh --- builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test.
+# test.sh --quick --- the edit-test loop: a plain build in a tree of its own and every test, without the
+# sanitizer build and without fuzzing. Arguments after --quick go to ctest (for example -R ext2).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/ensure-packages.sh $(grep -v '^#' scripts/packages.txt)
+if [ "${1:-}" = "--quick" ]; then
+  shift
+  build=build/quick
+  launcher=()  # ccache, when there is one, makes rebuilds after small edits short
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" >/dev/null
+  ninja -C "$build" -j2
+  exec ctest --test-dir "$build" -j2 --output-on-failure --timeout 600 "$@"
+fi
 build=build/test
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSM_SANITIZE=ON >/dev/null
 ninja -C "$build" -j2

@@ -18,6 +18,7 @@
 #include "platform/disk_device.h"
 #include "platform/disk_list.h"
 #include "platform/folders.h"
+#include "platform/invoking_user.h"
 #include "platform/message_box.h"
 #include "platform/platform_version.h"
 #include "platform/process.h"
@@ -174,6 +175,7 @@ void StoreBiosDriveGeometry(const std::string& installFolder, uint32_t k) {
     std::ofstream out(driveFile, std::ios::binary | std::ios::trunc);
     out.put(static_cast<char>(drive));
   }
+  GiveToInvokingUser(driveFile);  // rewritten by the user's own later runs
   // A file left by an interrupted earlier run must not pass for this drive's answer.
   std::error_code ec;
   std::filesystem::remove(geometryFile, ec);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
 
@@ -15,21 +16,41 @@ std::string EnvOr(const char* name, const std::string& fallback) {
   return value && *value ? std::string(value) : fallback;
 }
 
-std::string HomeFolder() { return EnvOr("HOME", "/tmp"); }
-
 }  // namespace
+
+std::string UserHomeFolder() {
+  if (const std::optional<InvokingUser>& user = ProcessInvokingUser()) return user->home;
+  return EnvOr("HOME", "/tmp");
+}
 
 std::optional<std::string> InstallFolder() {
   auto value = RegistryStore().ReadValue(kInstallKey, kInstallValue);
-  if (!value || value->empty()) return std::nullopt;
-  return value;
+  if (value && !value->empty()) return value;
+  // A first start after installing: nothing is registered yet, and the folder is where the install put it.
+  std::error_code ec;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return std::nullopt;
+  return InstallFolderBeside(executable.string());
+}
+
+std::optional<std::string> InstallFolderBeside(const std::string& executable) {
+  namespace fs = std::filesystem;
+  const fs::path folder = (fs::path(executable).parent_path() / ".." / kInstalledFolder).lexically_normal();
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return std::nullopt;
+  return folder.string();
+}
+
+std::string UserStateFolder() {
+  const std::string folder = EnvOr("XDG_STATE_HOME", UserHomeFolder() + "/.local/state") + "/salvagemeister";
+  CreateFoldersOfUser(folder);
+  return folder;
 }
 
 std::string DriveCRoot() {
   std::string root = EnvOr("SALVAGEMEISTER_DRIVE_C", "");
-  if (root.empty()) root = EnvOr("XDG_DATA_HOME", HomeFolder() + "/.local/share") + "/salvagemeister/C";
-  std::error_code ec;
-  std::filesystem::create_directories(root, ec);
+  if (root.empty()) root = EnvOr("XDG_DATA_HOME", UserHomeFolder() + "/.local/share") + "/salvagemeister/C";
+  CreateFoldersOfUser(root);
   return root;
 }
 

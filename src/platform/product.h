@@ -15,5 +15,7 @@ inline constexpr const char* kVersionText = "Version 11.06.07";
 // Registry key and value that hold the install folder.
 inline constexpr const char* kInstallKey = "SalvagemeisterLinux";
 inline constexpr const char* kInstallValue = "FilePath";
+// The install folder of an installed program, relative to the install prefix (beside bin/).
+inline constexpr const char* kInstalledFolder = "lib/salvagemeister";
 
 }  // namespace sm

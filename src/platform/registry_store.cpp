@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/folders.h"
+#include "platform/invoking_user.h"
+
 namespace sm {
 namespace {
 
@@ -72,9 +75,9 @@ std::string NormalizeKey(const std::string& key) {
 class StoreLock {
  public:
   explicit StoreLock(const std::string& storePath) {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(storePath).parent_path(), ec);
+    CreateFoldersOfUser(std::filesystem::path(storePath).parent_path().string());
     fd_ = ::open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ >= 0) GiveToInvokingUser(storePath + ".lock", fd_);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~StoreLock() {
@@ -100,7 +103,7 @@ std::string RegistryStore::DefaultPath() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
     config = xdg;
   else
-    config = std::string(std::getenv("HOME") ? std::getenv("HOME") : "/tmp") + "/.config";
+    config = UserHomeFolder() + "/.config";
   return config + "/salvagemeister/registry";
 }
 
@@ -129,6 +132,7 @@ bool RegistryStore::Save(const Contents& contents) const {
   const std::string temp = path_ + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
+  GiveToInvokingUser(temp, fd);  // the store replaced by this file stays the user's
   std::string text;
   for (const auto& [lower, key] : contents) {
     text += "K\t" + Escape(key.name) + "\n";

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/invoking_user.h"
+
 namespace sm::raw {
 namespace {
 
@@ -32,7 +34,9 @@ bool WriteAll(int fd, const uint8_t* data, size_t length) {
 // the file is always a new one in the destination folder itself and no link is ever followed.
 int CreateFresh(const std::string& path) {
   ::unlink(path.c_str());
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd >= 0) GiveToInvokingUser(path, fd);  // run with administrator rights, a file in the user's home is theirs
+  return fd;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ext2/inode.h"
 #include "ext2/lost_search.h"
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 #include "recovery/block_copier.h"
 #include "recovery/progress_texts.h"
@@ -45,9 +46,10 @@ uint32_t FolderInodeOfItem(const ext2::EntryTree& entries, const ext2::FolderTre
 }
 
 void MakeFolderPath(const std::string& path) {
+  // Run with administrator rights for a user, the folders made in that user's home are the user's.
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    ::mkdir(path.substr(0, slash).c_str(), 0777);
-  ::mkdir(path.c_str(), 0777);
+    if (::mkdir(path.substr(0, slash).c_str(), 0777) == 0) GiveToInvokingUser(path.substr(0, slash));
+  if (::mkdir(path.c_str(), 0777) == 0) GiveToInvokingUser(path);
 }
 
 namespace {
@@ -262,6 +264,7 @@ int CopyOutEngine::OpenDestination(const std::string& folderPath, const std::str
     return folder >= 0 ? ::openat(folder, name.c_str(), flags, 0666) : ::open(fullPath.c_str(), flags, 0666);
   };
   int fd = openIn(kFlags | O_CREAT | O_EXCL);
+  if (fd >= 0) GiveToInvokingUser(fullPath, fd);  // a new file in the user's home is the user's
   if (fd >= 0 || errno != EEXIST) {
     if (fd < 0) WriteError(fullPath, errno);
     return fd;

@@ -1,4 +1,4 @@
-// activity_log.cpp --- the plain-text activity log in the install folder and the pieces written to it.
+// activity_log.cpp --- the plain-text activity log and the pieces written to it.
 #include "reports/activity_log.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/folders.h"
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 
 namespace sm::reports {
@@ -24,7 +25,11 @@ std::string& LogPathSetting() {
   return path;
 }
 
-int OpenLog(const std::string& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); }
+int OpenLog(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) GiveToInvokingUser(path, fd);
+  return fd;
+}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -37,9 +42,19 @@ bool WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
+std::string LogFilePathFor(const std::string& installFolder) {
+  // Run with administrator rights for a user, every folder is writable: the install folder then holds the log
+  // only when it is the user's own (in their home), and a system-wide install stays untouched.
+  const std::optional<InvokingUser>& user = ProcessInvokingUser();
+  const bool writable = user ? IsInFolder(installFolder, user->home) && ::access(installFolder.c_str(), W_OK) == 0
+                             : ::access(installFolder.c_str(), W_OK) == 0;
+  if (writable) return JoinPath(installFolder, kLogFileName);
+  return JoinPath(UserStateFolder(), kLogFileName);
+}
+
 std::string DefaultLogFilePath() {
   const auto folder = InstallFolder();
-  return folder ? JoinPath(*folder, kLogFileName) : std::string();
+  return folder ? LogFilePathFor(*folder) : std::string();
 }
 
 void SetLogFilePath(std::string path) {

@@ -1,4 +1,5 @@
-// activity_log.h --- the plain-text activity log in the install folder and the pieces written to it.
+// activity_log.h --- the plain-text activity log (in the install folder, or the user's state folder when the
+// install folder is read-only) and the pieces written to it.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,11 @@ inline constexpr const char* kLogFileName = "ActivityLog.txt";
 // A log larger than this when the next piece comes is started afresh.
 inline constexpr uint64_t kLogSizeLimit = 5 * 1024 * 1024;
 
-// The install folder's ActivityLog.txt; empty when no install folder is registered.
+// Where the log of the install folder `installFolder` is kept: its ActivityLog.txt when the program may write
+// there, else (a system-wide install, read-only for the user) ActivityLog.txt in UserStateFolder().
+std::string LogFilePathFor(const std::string& installFolder);
+
+// LogFilePathFor the install folder; empty when there is no install folder.
 std::string DefaultLogFilePath();
 
 // The process-wide log path; empty (the default) loses every piece.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/folders.h"
+#include "platform/invoking_user.h"
 
 namespace sm::reports {
 
@@ -32,6 +33,7 @@ void ForEachDirectoryListLine(const ext2::FolderTreeModel& tree, const std::func
 bool WriteDirectoryList(const ext2::FolderTreeModel& tree, const std::string& path, std::string_view lineEnd) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
+  GiveToInvokingUser(path, ::fileno(file));
   bool written = true;
   ForEachDirectoryListLine(tree, [&](const std::string& text) {
     written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&

@@ -6,6 +6,7 @@
 
 #include "ext2/inode.h"
 #include "ext2/quick_analysis.h"
+#include "platform/invoking_user.h"
 #include "platform/product.h"
 
 namespace sm::reports {
@@ -97,6 +98,7 @@ SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, 
     ShowError(wizard, kUnableToOpenFile, kFixedTitle);
     return SaveOutcome::CannotOpen;
   }
+  GiveToInvokingUser(path, ::fileno(file));  // saved in the user's home, the state file is the user's
   // A file cut short by a full disk would be refused as damaged when loaded; say so now, while the analysis
   // is still in memory and can be saved elsewhere.
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -59,7 +59,7 @@ bool MainWizard::Open() {
     return false;
   }
   installFolder_ = *folder;
-  reports::SetLogFilePath(JoinPath(installFolder_, reports::kLogFileName));
+  reports::SetLogFilePath(reports::LogFilePathFor(installFolder_));
   reports::WriteStartupHeader(std::time(nullptr));
   window_.mainList.columns = {DetailsColumn()};
   window_.rawTypesList.columns = {{"File Types", 260, false, false}};

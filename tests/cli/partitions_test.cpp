@@ -1,6 +1,7 @@
 // End-to-end tests of salvagemeister-cli's shared options and the partitions command.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -67,6 +68,24 @@ TEST_F(CliPartitionsTest, ExitStatusesAndMessages) {
     EXPECT_EQ(RunCommand("SALVAGEMEISTER_DISKS= " + Cli() + " " + c.args, &out), c.status) << c.args << "\n" << out;
     EXPECT_NE(out.find(c.expectedText), std::string::npos) << c.args << "\n" << out;
   }
+}
+
+// A disk the user may not open is refused with what to do about it. Root passes any file mode, so as root the
+// program is run as the user nobody, for whom the test's private folder is closed.
+TEST_F(CliPartitionsTest, ADiskTheUserMayNotReadIsRefusedWithWhatToDo) {
+  std::string asUser;
+  if (::geteuid() == 0) {
+    asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    std::string out;
+    if (RunCommand(asUser + Cli() + " --help", &out) != 0)
+      GTEST_SKIP() << "the user nobody cannot run the program in this build tree: " << out;
+  } else {
+    ::chmod(image_.c_str(), 0);
+  }
+  std::string out;
+  EXPECT_EQ(RunCommand("SALVAGEMEISTER_DISKS= " + asUser + Cli() + " --disk " + image_ + " partitions", &out), 1);
+  EXPECT_EQ(out, "salvagemeister-cli: cannot open disk '" + image_ +
+                     "': permission denied: run it with sudo or as a member of the disk group\n");
 }
 
 TEST_F(CliPartitionsTest, NoLinuxPartitionIsSaid) {

@@ -2,7 +2,8 @@
 // only looked for inside the partition.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fstream>
+#include <string>
 
 #include "ext2/volume_open.h"
 #include "fixtures/disk_image_builder.h"
@@ -12,6 +13,18 @@
 
 namespace sm::ext2 {
 namespace {
+
+// The read calls this process has made so far (the kernel's count in /proc/self/io), so that a test can bound
+// the reads of a step by what its input justifies.
+uint64_t ReadCallsSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value)
+    if (name == "syscr:") return value;
+  ADD_FAILURE() << "/proc/self/io has no syscr line";
+  return 0;
+}
 
 TEST(VolumeBoundsTest, ASuperblockClaimingBillionsOfGroupsEndsAtThePartitionEnd) {
   testing::TestEnvironment env;
@@ -31,9 +44,11 @@ TEST(VolumeBoundsTest, ASuperblockClaimingBillionsOfGroupsEndsAtThePartitionEnd)
 
   OpenVolume volume;
   AnalysisObserver quiet;
-  const auto started = std::chrono::steady_clock::now();
+  const uint64_t readsBefore = ReadCallsSoFar();
   EXPECT_EQ(OpenExt2Volume(volume, sm::testing::TestReader(0), 0, 2048, quiet).result, OpenResult::NoDescriptors);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+  // The 2048-sector partition holds 128 groups of 16 sectors, so at most 128 descriptor copies are looked at,
+  // one read each, besides a few for the superblock. Billions of groups would mean billions of reads.
+  EXPECT_LT(ReadCallsSoFar() - readsBefore, 1000u);
   EXPECT_TRUE(volume.inodeTables.empty());
 }
 

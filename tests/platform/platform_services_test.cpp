@@ -91,6 +91,35 @@ TEST(FoldersTest, DriveCAndTemporaryFolderAndInstallFolder) {
   EXPECT_EQ(JoinPath("/opt/salvage/", "/Geometry.exe"), "/opt/salvage/Geometry.exe");
 }
 
+// An installed program finds lib/salvagemeister beside its bin folder, through symlinks to the executable too
+// (the caller reads /proc/self/exe, which the kernel resolves), and only when the folder is there.
+TEST(FoldersTest, TheInstallFolderBesideTheProgramIsItsPrefixLibFolder) {
+  testing::TestEnvironment env;
+  const std::string prefix = env.File("usr");
+  std::filesystem::create_directories(prefix + "/bin");
+  EXPECT_EQ(InstallFolderBeside(prefix + "/bin/salvagemeister"), std::nullopt);
+  std::filesystem::create_directories(prefix + "/lib/salvagemeister");
+  EXPECT_EQ(InstallFolderBeside(prefix + "/bin/salvagemeister"), prefix + "/lib/salvagemeister");
+  EXPECT_EQ(InstallFolderBeside(prefix + "/bin/salvagemeister-cli"), prefix + "/lib/salvagemeister");
+  EXPECT_EQ(InstallFolderBeside(prefix + "/salvagemeister"), std::nullopt);  // not in a bin folder of the prefix
+  std::filesystem::create_directories(env.File("other/bin"));
+  std::filesystem::create_directories(env.File("other/lib"));
+  std::ofstream(env.File("other/lib/salvagemeister")) << "a file, not a folder";
+  EXPECT_EQ(InstallFolderBeside(env.File("other/bin/salvagemeister")), std::nullopt);
+  // The test program itself is not installed: with nothing registered there is no install folder.
+  EXPECT_EQ(InstallFolder(), std::nullopt);
+}
+
+TEST(FoldersTest, TheUserStateFolderFollowsXdgStateHomeElseHome) {
+  testing::TestEnvironment env;
+  EXPECT_EQ(UserStateFolder(), env.File("state") + "/salvagemeister");
+  EXPECT_TRUE(std::filesystem::is_directory(env.File("state") + "/salvagemeister"));
+  ::unsetenv("XDG_STATE_HOME");
+  ::setenv("HOME", env.File("home").c_str(), 1);
+  EXPECT_EQ(UserStateFolder(), env.File("home") + "/.local/state/salvagemeister");
+  EXPECT_TRUE(std::filesystem::is_directory(env.File("home") + "/.local/state/salvagemeister"));
+}
+
 TEST(ProcessTest, ReturnsTheExitStatusOrMinusOne) {
   EXPECT_EQ(RunProgramAndWait("/bin/sh", {"-c", "exit 7"}), 7);
   EXPECT_EQ(RunProgramAndWait("/bin/sh", {"-c", "test \"$SALVAGEMEISTER_X\" = inherited"}), 1);

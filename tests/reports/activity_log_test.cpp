@@ -99,6 +99,35 @@ TEST_F(ActivityLogTest, DefaultPathIsTheInstallFoldersLogOrEmpty) {
   EXPECT_EQ(DefaultLogFilePath(), env_.root() + "/ActivityLog.txt");
 }
 
+// A system-wide install folder is read-only for the user: the log then goes to the user's state folder, and
+// nothing is written into the install folder.
+TEST_F(ActivityLogTest, TheLogStaysInAWritableInstallFolderElseGoesToTheUserStateFolder) {
+  const std::string stateLog = env_.File("state") + "/salvagemeister/ActivityLog.txt";
+  const std::string writable = env_.File("install");
+  std::filesystem::create_directories(writable);
+  const std::string readOnly = env_.ReadOnlyFolder("system-install");
+  const struct {
+    std::string installFolder;
+    std::string log;
+  } cases[] = {
+      {writable, writable + "/ActivityLog.txt"},
+      {readOnly, stateLog},
+      {env_.File("missing"), stateLog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installFolder);
+    EXPECT_EQ(LogFilePathFor(c.installFolder), c.log);
+    SetLogFilePath(LogFilePathFor(c.installFolder));
+    EXPECT_TRUE(AppendToLog("\r\npiece"));
+  }
+  EXPECT_EQ(ReadText(writable + "/ActivityLog.txt"), "\r\npiece");
+  EXPECT_EQ(ReadText(stateLog), "\r\npiece\r\npiece");
+  EXPECT_FALSE(std::filesystem::exists(readOnly + "/ActivityLog.txt"));
+
+  ASSERT_TRUE(RegistryStore().WriteValue(kInstallKey, kInstallValue, readOnly));
+  EXPECT_EQ(DefaultLogFilePath(), stateLog);
+}
+
 // Workers append their pieces while the log crosses the size limit; every piece after the last restart is
 // whole and in its writer's order.
 TEST_F(ActivityLogTest, ConcurrentWritersNeverInterleaveOrLosePieces) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "fixtures/fixture_env.h"
 #include "fixtures/recording_presenter.h"
@@ -26,9 +27,15 @@ class ReportMailTest : public ::testing::Test {
   void SetUp() override {
     bin_ = env_.File("bin");
     std::filesystem::create_directories(bin_);
-    ::setenv("PATH", (bin_ + ":/usr/bin:/bin").c_str(), 1);
+    // The stand-in's folder is the whole PATH: a machine with xdg-utils installed must not lend its own
+    // xdg-email to the test that needs none to be found. The stand-in uses shell built-ins only.
+    if (const char* path = std::getenv("PATH")) savedPath_ = path;
+    ::setenv("PATH", bin_.c_str(), 1);
     ::setenv("SALVAGEMEISTER_RECOVERY_CENTRE", "help@recovery.example", 1);
     tree_.InsertChild(tree_.Reset("Root"), "home");
+  }
+  void TearDown() override {
+    if (savedPath_) ::setenv("PATH", savedPath_->c_str(), 1);
   }
   // Puts an xdg-email on the PATH that records its arguments, one per line, and ends with `exitStatus`.
   void InstallStandIn(int exitStatus = 0) {
@@ -42,6 +49,7 @@ class ReportMailTest : public ::testing::Test {
   sm::testing::TestEnvironment env_;
   sm::testing::RecordingPresenter presenter_;
   std::string bin_;
+  std::optional<std::string> savedPath_;
   std::string args_ = env_.File("args");
   ext2::FolderTreeModel tree_;
 };

@@ -414,6 +414,21 @@ TEST_F(MainWizardTest, ASecondExitRequestIsIgnoredWhileTheQuestionIsOpen) {
   EXPECT_EQ(presenter_.shown.back().caption, kFixedTitle);
 }
 
+// A system-wide install folder is read-only: the start-up header goes to the user's state folder, and View
+// Report opens the log there.
+TEST_F(MainWizardTest, WithAReadOnlyInstallFolderTheLogIsKeptAndViewedInTheUserStateFolder) {
+  const std::string installFolder = env_.ReadOnlyFolder("system-install");
+  RegistryStore().WriteValue(kInstallKey, kInstallValue, installFolder);
+  ASSERT_TRUE(wizard_.Open());
+  const std::string log = env_.File("state") + "/salvagemeister/ActivityLog.txt";
+  std::ifstream in(log, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("Salvagemeister For Linux"), std::string::npos) << text;
+  wizard_.OnCommand(kCmdViewReport);
+  EXPECT_EQ(host_.opened, std::vector<std::string>{log});
+  EXPECT_TRUE(presenter_.Texts().empty()) << ::testing::PrintToString(presenter_.Texts());
+}
+
 TEST(MainWizardOpenTest, WithoutAnInstallFolderTheProgramEnds) {
   testing::TestEnvironment env;
   testing::RecordingPresenter presenter;
