@@ -34,6 +34,11 @@ class CliAnalysisProgress : public ext2::AnalysisObserver {
 // Says (on stderr, as the wizard's message) that the partition tables list no Linux partition.
 void SayNoPartitionInTables();
 
+// --partition, --search, --start and --sectors: how the commands that read files choose their partition.
+const std::vector<OptionSpec>& PartitionChoiceOptions();
+// PartitionChoiceOptions() followed by `others`.
+std::vector<OptionSpec> WithPartitionChoice(std::vector<OptionSpec> others);
+
 // Walks the partition tables of the command's disk, analyses partition `--partition I` and, with `--lost`, runs
 // the lost-data search. `beforeAnalysis` may prepare the workspace (the folder tree's view) first. Throws
 // UsageError or CommandError.

@@ -21,6 +21,8 @@ struct CommandContext {
   // The context of the command's disk (--disk-number), opened on first use; one per command.
   DiskContext& Disk() const;
   mutable std::shared_ptr<DiskContext> disk_;  // Disk()'s, kept for the command's life
+  // The partition the command analysed (for --save-state), once it has chosen one.
+  mutable std::optional<PartitionInfo> chosenPartition;
 };
 
 struct Command {

@@ -7,6 +7,7 @@
 #include "cli/analysis_session.h"
 #include "cli/command.h"
 #include "cli/state_options.h"
+#include "cli/text_escape.h"
 #include "ext2/quick_analysis.h"
 
 namespace sm::cli {
@@ -34,8 +35,10 @@ uint32_t FolderKeyOfPath(const Ext2Workspace& workspace, const std::string& path
 
 void PrintRows(const ext2::FileListModel& list, const std::string* folderPath, bool tsv) {
   for (const ext2::FileListRow& row : list.rows) {
-    std::string line = folderPath != nullptr ? *folderPath + (tsv ? "\t" : "  ") : "";
-    for (size_t c = 0; c < row.columns.size(); ++c) line += (c == 0 ? "" : tsv ? "\t" : "  ") + row.columns[c];
+    // Names come from the disk: a newline or an escape sequence in one must not split a row or reach the terminal.
+    std::string line = folderPath != nullptr ? EscapeForOutput(*folderPath) + (tsv ? "\t" : "  ") : "";
+    for (size_t c = 0; c < row.columns.size(); ++c)
+      line += (c == 0 ? "" : tsv ? "\t" : "  ") + EscapeForOutput(row.columns[c]);
     std::printf("%s\n", line.c_str());
   }
 }
@@ -85,14 +88,15 @@ int RunLs(const CommandContext& context) {
 
 extern const Command kLsCommand{
     "ls",
-    "ls --partition I | --state FILE [--lost] [--path /a/b] [--recursive] [--tsv] [--save-state FILE]",
-    "Analyse partition I of the partition tables and list a folder's rows (Name, Type, Size, Date, Time, ID).",
-    {{"partition", true, "index of the partition, as the partitions command lists it"},
-     {"lost", false, "run the lost-data search after the analysis"},
-     {"path", true, "the folder to list, by folder names from the root (default /)"},
-     {"recursive", false, "list every folder, each row preceded by its folder's path"},
-     kStateOption,
-     kSaveStateOption},
+    "ls --partition I [--search table|more|whole] | --start S [--sectors N] | --state FILE [--lost] [--path /a/b] "
+    "[--recursive] [--tsv] [--save-state FILE]",
+    "Analyse partition I of the partition tables (or of a search's list, or the volume at sector S) and list a "
+    "folder's rows (Name, Type, Size, Date, Time, ID).",
+    WithPartitionChoice({{"lost", false, "run the lost-data search after the analysis"},
+                         {"path", true, "the folder to list, by folder names from the root (default /)"},
+                         {"recursive", false, "list every folder, each row preceded by its folder's path"},
+                         kStateOption,
+                         kSaveStateOption}),
     RunLs};
 
 }  // namespace sm::cli

@@ -244,26 +244,27 @@ int RunRecover(const CommandContext& context) {
 
 extern const Command kRecoverCommand{
     "recover",
-    "recover --partition I | --state FILE --to DIR [--lost] [--path /a/b]... [--deleted include|exclude|only] [--ext "
+    "recover --partition I [--search table|more|whole] | --start S [--sectors N] | --state FILE --to DIR [--lost] "
+    "[--path /a/b]... [--deleted include|exclude|only] [--ext "
     "doc,xls] "
     "[--after DD/MM/YYYY] [--before DD/MM/YYYY] [--replace ask|yes|no] [--bad-sectors ask|retry|skip] "
     "[--save-state FILE]",
     "Analyse partition I and copy the files of the chosen folders (default: everything) into DIR, folders "
     "mirrored. Exit status 1 when a file could not be written.",
-    {{"partition", true, "index of the partition, as the partitions command lists it"},
-     {"to", true, "the destination folder (made when missing)"},
-     {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
-     {"path", true,
-      "a folder to recover with everything below it, by folder names from the root; repeatable "
-      "(default /, which includes the root folder's own files)"},
-     {"deleted", true, "include (default), exclude or only: deleted files"},
-     {"ext", true, "only files with these extensions (comma-separated, at most 4 characters each, any case)"},
-     {"after", true, "only files modified on or after this date (local time)"},
-     {"before", true, "only files modified on or before this date (local time)"},
-     {"replace", true, "existing files: ask (default on a terminal), yes, or no (default otherwise)"},
-     {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"},
-     kStateOption,
-     kSaveStateOption},
+    WithPartitionChoice(
+        {{"to", true, "the destination folder (made when missing)"},
+         {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
+         {"path", true,
+          "a folder to recover with everything below it, by folder names from the root; repeatable "
+          "(default /, which includes the root folder's own files)"},
+         {"deleted", true, "include (default), exclude or only: deleted files"},
+         {"ext", true, "only files with these extensions (comma-separated, at most 4 characters each, any case)"},
+         {"after", true, "only files modified on or after this date (local time)"},
+         {"before", true, "only files modified on or before this date (local time)"},
+         {"replace", true, "existing files: ask (default on a terminal), yes, or no (default otherwise)"},
+         {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"},
+         kStateOption,
+         kSaveStateOption}),
     RunRecover};
 
 }  // namespace sm::cli

@@ -25,8 +25,10 @@ int RunRegisterInstall(const CommandContext& context) {
 }  // namespace
 
 extern const Command kRegisterInstallCommand{
-    "register-install", "register-install --folder DIR",
+    "register-install",
+    "register-install --folder DIR",
     "Record DIR as the install folder (helper programs, libraries, help) in the registry store.",
-    {{"folder", true, "the install folder"}}, RunRegisterInstall};
+    {{"folder", true, "the install folder"}},
+    RunRegisterInstall};
 
 }  // namespace sm::cli

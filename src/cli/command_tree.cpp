@@ -4,6 +4,7 @@
 #include "cli/analysis_session.h"
 #include "cli/command.h"
 #include "cli/state_options.h"
+#include "cli/text_escape.h"
 #include "reports/directory_list.h"
 
 namespace sm::cli {
@@ -13,8 +14,8 @@ int RunTree(const CommandContext& context) {
   auto workspace = LoadStateOption(context, "tree", false);
   if (!workspace) workspace = AnalysePartition(context, "tree");
   SaveStateOption(context, *workspace);
-  reports::ForEachDirectoryListLine(workspace->folderTree,
-                                    [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  reports::ForEachDirectoryListLine(
+      workspace->folderTree, [](const std::string& line) { std::printf("%s\n", EscapeForOutput(line).c_str()); });
   return 0;
 }
 
@@ -22,13 +23,12 @@ int RunTree(const CommandContext& context) {
 
 extern const Command kTreeCommand{
     "tree",
-    "tree --partition I | --state FILE [--lost] [--save-state FILE]",
+    "tree --partition I [--search table|more|whole] | --start S [--sectors N] | --state FILE [--lost] "
+    "[--save-state FILE]",
     "Analyse partition I (or load a saved analysis) and print the directory list: one \"parent-> folder\" line per "
     "folder, depth first.",
-    {{"partition", true, "index of the partition, as the partitions command lists it"},
-     {"lost", false, "run the lost-data search after the analysis"},
-     kStateOption,
-     kSaveStateOption},
+    WithPartitionChoice(
+        {{"lost", false, "run the lost-data search after the analysis"}, kStateOption, kSaveStateOption}),
     RunTree};
 
 }  // namespace sm::cli

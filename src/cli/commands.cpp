@@ -13,13 +13,8 @@ extern const Command kCarveCommand;
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
-      kDisksCommand,
-      kPartitionsCommand,
-      kRegisterInstallCommand,
-      kLsCommand,
-      kRecoverCommand,
-      kTreeCommand,
-      kCarveCommand,
+      kDisksCommand,   kPartitionsCommand, kRegisterInstallCommand, kLsCommand,
+      kRecoverCommand, kTreeCommand,       kCarveCommand,
   };
   return commands;
 }

@@ -52,4 +52,11 @@ std::vector<size_t> EnumerateDisksForCli() {
   return listed.numbers;
 }
 
+void RequireListedDisk(size_t diskNumber) {
+  for (size_t n : EnumerateDisksForCli())
+    if (n == diskNumber) return;
+  throw CommandError{"the disk enumeration did not list disk " + std::to_string(diskNumber) +
+                     ", so its geometry and size are unknown"};
+}
+
 }  // namespace sm::cli

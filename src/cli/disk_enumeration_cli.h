@@ -15,4 +15,8 @@ std::string HelperFolder();
 // the disks it listed. Where the enumeration would end the program, CommandError is thrown instead.
 std::vector<size_t> EnumerateDisksForCli();
 
+// CommandError unless the enumeration lists disk `diskNumber`: the partition searches need the geometry and size
+// it stores.
+void RequireListedDisk(size_t diskNumber);
+
 }  // namespace sm::cli

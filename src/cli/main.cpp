@@ -211,7 +211,8 @@ void RequireReadableDisk(size_t diskNumber) {
                                        : "the disk list has no disk " + std::to_string(diskNumber)};
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EPERM))
-    throw CommandError{"cannot open disk '" + path + "': permission denied: run it with sudo or as a member of the disk group"};
+    throw CommandError{"cannot open disk '" + path +
+                       "': permission denied: run it with sudo or as a member of the disk group"};
   if (fd < 0) throw CommandError{"cannot open disk '" + path + "': " + std::strerror(errno)};
   ::close(fd);
 }

@@ -101,10 +101,10 @@ void SaveStateOption(const CommandContext& context, const ext2::Ext2Workspace& w
   if (LoadedContext()) {
     saved = *LoadedContext();
   } else {
-    const uint64_t index = ParseUnsignedOption("partition", context.options.Value("partition").value_or(""));
+    if (!context.chosenPartition) throw CommandError{"no partition was analysed to save"};
     saved.mode = static_cast<uint16_t>(reports::RecoveryMode::Quick);
-    saved.partitionSectors = partitionList.records.at(index).sectorCount;
-    saved.partitionStart = partitionList.records.at(index).startSector;
+    saved.partitionSectors = context.chosenPartition->sectorCount;
+    saved.partitionStart = context.chosenPartition->startSector;
   }
   saved.diskNumber = static_cast<uint16_t>(context.global.diskNumber);
   saved.diskModel = QueryDiskIdentity(DiskPath(context.global.diskNumber)).model;

@@ -89,6 +89,45 @@ TEST_F(CliDisksTest, SearchesFindWhatTheTablesNoLongerShow) {
   EXPECT_NE(out.find("--search must be table, more or whole"), std::string::npos);
 }
 
+// What a search finds, the commands that read files can use: --search gives the index the same meaning as in
+// "partitions --search", and --start names a volume by its first sector.
+TEST_F(CliDisksTest, FilesAreReadFromWhatASearchFindsOrFromAStartSector) {
+  const std::string first = Image("first.img", 8 << 20);
+  const std::string disk = Image("disk.img", 96 << 20);  // sector 0 all zeros: no tables
+  PlaceExt2(disk, 63, "44444444-4444-4444-8444-444444444444");
+  PlaceExt2(disk, 100000, "55555555-5555-4555-8555-555555555555");
+  const std::string args = Cli() + " --disk " + first + " --disk " + disk + " --disk-number 1 ";
+  struct Case {
+    std::string options;
+    int status;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ls --partition 0", 1, "no partition 0 (the tables list 0)"},
+      {"ls --partition 1 --search whole --tsv", 0, "lost+found\tFolder"},
+      {"ls --partition 0 --search more --tsv", 0, "lost+found\tFolder"},
+      {"ls --partition 1 --search more", 1, "no partition 1 (the search found 1)"},
+      {"ls --start 100000 --tsv", 0, "lost+found\tFolder"},
+      {"ls --start 63 --sectors 32768 --tsv", 0, "lost+found\tFolder"},
+      {"tree --start 100000", 0, ""},
+      {"ls --start 64", 1, "No valid superblock found"},
+      {"ls --start 999999999", 1, "past the end of the disk"},
+      {"ls --start 63 --partition 0", 2, "--start replaces --partition"},
+      {"ls --partition 0 --sectors 5", 2, "--sectors goes with --start"},
+      {"ls --partition 0 --search everything", 2, "--search must be table, more or whole"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(RunCommand(args + c.options, &out), c.status) << c.options << "\n" << out;
+    EXPECT_NE(out.find(c.expected), std::string::npos) << c.options << "\n" << out;
+  }
+  // The state of an analysis chosen by --start is saved with that partition and loads again.
+  std::string out;
+  ASSERT_EQ(RunCommand(args + "ls --start 100000 --save-state " + env_.File("s.sav"), &out), 0) << out;
+  EXPECT_EQ(RunCommand(args + "ls --state " + env_.File("s.sav") + " --tsv", &out), 0) << out;
+  EXPECT_NE(out.find("lost+found\tFolder"), std::string::npos) << out;
+}
+
 TEST_F(CliDisksTest, CtrlCStopsTheWholeDiskSearchWithWhatWasFound) {
   // Large enough that the search is still running when the signal comes; sparse, so it costs no space.
   const std::string disk = Image("big.img", uint64_t{64} << 30);

@@ -109,5 +109,26 @@ TEST_F(CliLsTest, PlainOutputAndErrors) {
   EXPECT_NE(Run("ls --partition 0", 1).find("No valid superblock found"), std::string::npos);
 }
 
+// A name from the disk cannot split a row or send escape sequences to the terminal: control characters are
+// printed escaped, in plain and in TSV output, and in the folder paths of a recursive listing.
+TEST(CliLsNamesTest, ControlCharactersInNamesArePrintedEscaped) {
+  testing::TestEnvironment env;
+  const std::string source = env.File("source");
+  const std::string odd = std::string("line\nbreak\ttab\x1b[31mred");
+  testing::WriteTreeFile(source, odd + "/inner.txt", "x");
+  testing::ExtFsOptions options;
+  options.sourceDir = source;
+  testing::MakeExtFileSystem(env.File("fs.img"), options);
+  const std::string image = testing::MakeSinglePartitionDisk(env.File("disk.img"), env.File("fs.img"));
+  for (const char* args : {" ls --partition 0 --tsv", " ls --partition 0", " ls --partition 0 --recursive --tsv"}) {
+    std::string out;
+    ASSERT_EQ(RunCommand(Cli() + " --disk " + image + args, &out), 0) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << args;
+    EXPECT_NE(out.find("line\\nbreak\\ttab\\x1B[31mred"), std::string::npos) << args << "\n" << out;
+    for (const std::string& line : HeaderThenSorted(out))  // the name is never split over two rows
+      if (line.find("break") != std::string::npos) EXPECT_NE(line.find("line\\nbreak"), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace sm
