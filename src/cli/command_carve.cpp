@@ -78,10 +78,10 @@ int RunCarve(const CommandContext& context) {
     settings.endSector = ParseUnsignedOption("end", *o.Value("end"));
     if (settings.startSector >= settings.endSector) throw CommandError{"Start sector should be less than End sector"};
   } else {
-    // The whole disk, sized by the disk description store as in the program; a disk that enumeration has not
-    // described (an image given with --disk, usually) is sized by the device itself.
-    auto sectors = raw::StoredDiskSectors(settings.diskNumber);
-    if (!sectors) sectors = settings.reader->SectorCount();
+    // The whole disk, sized by the device itself. The disk description store may hold the size of another disk
+    // that had this number when it was last enumerated; only a device that cannot tell its size is sized by it.
+    auto sectors = settings.reader->SectorCount();
+    if (!sectors) sectors = raw::StoredDiskSectors(settings.diskNumber);
     settings.endSector = sectors.value_or(0);
   }
   if (!raw::PrepareDestinationFolder(*to)) throw CommandError{"Unable to Create Directory: " + *to};

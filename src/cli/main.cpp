@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/disk_enumeration_cli.h"
 #include "cli/terminal_prompts.h"
 #include "disk/sector_reader.h"
 #include "platform/disk_list.h"
@@ -120,6 +121,8 @@ void ApplyGlobalOptions(const GlobalOptions& global) {
 DiskOpening ParseDiskOpening(const GlobalOptions& global) {
   DiskOpening opening;
   opening.route = RouteOfPlatform();
+  // disk32.dll is looked for where the disk enumeration looks for it: beside the helper programs.
+  opening.installFolder = HelperFolder();
   if (!global.failSectors.empty()) {
     std::string error;
     auto faults = ParseFaultSpec(global.failSectors, &error);

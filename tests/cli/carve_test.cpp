@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <map>
 
+#include "disk/disk_store.h"
+#include "disk/registry_text.h"
 #include "fixtures/fixture_env.h"
 #include "raw/raw_fixture_disk.h"
 
@@ -71,6 +73,17 @@ TEST_F(CarveCommandTest, EveryDocumentWholeWithItsType) {
     ++matched;
   }
   EXPECT_EQ(files.size(), matched);
+}
+
+// The disk description store may still hold the size of a smaller disk that had this number: the scan goes by
+// the device's own size and finds every document.
+TEST_F(CarveCommandTest, AStaleSizeInTheDiskStoreDoesNotShortenTheScan) {
+  WriteRegistryText(kSizeKey, "Disk0", std::to_string(1 << 20));
+  std::string output;
+  ASSERT_EQ(Carve("--to '" + env.File("out") + "'", &output), 0) << output;
+  size_t expected = 0;
+  for (const auto& d : docs) expected += d.expectedType.empty() ? 0 : 1;
+  EXPECT_EQ(Files(env.File("out")).size(), expected) << output;
 }
 
 TEST_F(CarveCommandTest, TypesChooseTheRowsAndTheSequenceIsShared) {
