@@ -8,6 +8,7 @@
 #include "ext2/quick_analysis.h"
 #include "platform/invoking_user.h"
 #include "platform/product.h"
+#include "reports/state_disk_check.h"
 
 namespace sm::reports {
 namespace {
@@ -124,6 +125,14 @@ LoadOutcome LoadRecoveryStateBytes(std::span<const uint8_t> bytes, StateWizard& 
   if (DecodeRecoveryState(bytes, state) != StateDamage::None) {
     ShowError(wizard, kStateFileDamaged, kFixedTitle);
     return LoadOutcome::Damaged;
+  }
+  // The entries are read back from the disk: they must be this disk's. Checked before anything changes; without
+  // a disk to read, the saved analysis is only listed.
+  const StateDiskCheck onDisk =
+      step == 1 ? CheckStateAgainstDisk(state.layout, state.inodeSize, wizard.DiskReader()) : StateDiskCheck::NoDisk;
+  if (onDisk == StateDiskCheck::NoSuperblock || onDisk == StateDiskCheck::LayoutDiffers) {
+    ShowError(wizard, kStateNotForThisDisk, kFixedTitle);
+    return LoadOutcome::NotThisDisk;
   }
   wizard.SetMode(static_cast<RecoveryMode>(state.context.mode));
   wizard.SetPartition(state.context.partitionSectors, state.context.partitionStart);

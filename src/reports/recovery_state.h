@@ -15,6 +15,9 @@ namespace sm::reports {
 inline constexpr const char* kUnableToOpenFile = "Unable to open file";
 inline constexpr const char* kUnableToWriteFile = "Unable to write file";
 inline constexpr const char* kStateFileDamaged = "The recovery information file is damaged";
+inline constexpr const char* kStateNotForThisDisk =
+    "The recovery information file does not describe a volume of this disk: the disk may have been changed, or "
+    "the file belongs to another disk";
 inline constexpr const char* kRawLoadRefused = "This feature can not be used while running under raw recovery";
 inline constexpr const char* kRawToolStripRefused =
     "This Feature can not be used while running under RAW Recovery Mode";
@@ -37,7 +40,16 @@ SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, 
 SaveOutcome SaveRecoveryState(StateWizard& wizard, const PartitionList& partitions,
                               const ext2::Ext2Workspace& workspace);
 
-enum class LoadOutcome { PartitionsRestored, EntriesRestored, Cancelled, RawMode, CannotOpen, Damaged, WrongStep };
+enum class LoadOutcome {
+  PartitionsRestored,
+  EntriesRestored,
+  Cancelled,
+  RawMode,
+  CannotOpen,
+  Damaged,
+  WrongStep,
+  NotThisDisk,  // the volume it describes is not on the disk read now
+};
 
 // Restores from a file's bytes according to the wizard's step. The whole file is decoded and checked before
 // anything changes, so a damaged file ("The recovery information file is damaged") changes nothing.

@@ -1,6 +1,8 @@
 // recovery_state_format.cpp --- the bytes of a recovery-state file: encoding the live state, decoding a file.
 #include "reports/recovery_state_format.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -65,6 +67,8 @@ class Reader {
     return true;
   }
   std::span<const uint8_t> Peek(size_t n) const { return bytes_.subspan(pos_, std::min(n, remaining())); }
+  size_t position() const { return pos_; }
+  std::span<const uint8_t> bytes() const { return bytes_; }
 
  private:
   std::span<const uint8_t> bytes_;
@@ -72,6 +76,17 @@ class Reader {
 };
 
 constexpr size_t kSmallestRecord = 4 + kRecordFixedBytes;
+
+uint32_t Crc32(std::span<const uint8_t> bytes) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  // zlib takes lengths as uInt: a file larger than that is checked piece by piece.
+  while (!bytes.empty()) {
+    const size_t piece = std::min<size_t>(bytes.size(), 1u << 30);
+    crc = crc32(crc, bytes.data(), static_cast<uInt>(piece));
+    bytes = bytes.subspan(piece);
+  }
+  return static_cast<uint32_t>(crc);
+}
 
 StateDamage ReadRecords(Reader& r, std::vector<SavedEntry>& out) {
   uint32_t count = 0;
@@ -102,6 +117,12 @@ StateDamage ReadRecords(Reader& r, std::vector<SavedEntry>& out) {
 StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
   const auto tag = r.Peek(kTrailerTag.size());
   const bool tagPrefix = !tag.empty() && std::equal(tag.begin(), tag.end(), kTrailerTag.begin());
+  // A tag a few bits away from the real one is a damaged trailer, not other bytes: read as a file without
+  // trailer, its sizes would silently lose their high halves.
+  int differingBits = 0;
+  for (size_t i = 0; i < tag.size(); ++i)
+    differingBits += std::popcount(static_cast<unsigned>(tag[i] ^ kTrailerTag[i]));
+  if (!tagPrefix && tag.size() == kTrailerTag.size() && differingBits <= 4) return StateDamage::BadTrailer;
   // Other bytes after the inode tables are ignored, as every reader has always ignored them. A file cut off
   // inside the tag lost its trailer: its sizes would silently lose their high halves.
   if (!tagPrefix) return StateDamage::None;
@@ -124,6 +145,13 @@ StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
       r.U32(high);
       e.size |= uint64_t{high} << 32;
     }
+  }
+  if (version >= 2) {
+    const size_t checked = r.position();
+    uint32_t stored = 0;
+    if (!r.U32(stored)) return StateDamage::BadTrailer;
+    if (stored != Crc32(r.bytes().first(checked).subspan(kStateHeader.size()))) return StateDamage::ChecksumMismatch;
+    out.hasChecksum = true;
   }
   out.hasTrailer = true;
   out.inodeSize = inodeSize;
@@ -155,6 +183,8 @@ std::string_view StateDamageText(StateDamage damage) {
       return "an inode-table count that differs from the group count";
     case StateDamage::BadTrailer:
       return "a damaged trailer";
+    case StateDamage::ChecksumMismatch:
+      return "a checksum that does not match the file's bytes";
   }
   return "unknown damage";
 }
@@ -196,7 +226,10 @@ std::vector<uint8_t> EncodeRecoveryState(const StateContext& context, const Part
   for (const auto* list : {&entries.FolderList(), &entries.FileList()}) {
     for (const ext2::EntryNode& node : *list) w.U32(static_cast<uint32_t>(node.size >> 32));
   }
-  return w.Take();
+  std::vector<uint8_t> bytes = w.Take();
+  const uint32_t crc = Crc32(std::span<const uint8_t>(bytes).subspan(kStateHeader.size()));
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return bytes;
 }
 
 StateDamage DecodeRecoveryState(std::span<const uint8_t> bytes, RecoveryStateData& out) {

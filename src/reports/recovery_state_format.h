@@ -25,9 +25,11 @@ inline constexpr uint32_t kMaxRecordLength = kRecordFixedBytes + kMaxNameBytes;
 // the inode tables: this tag, a version, the inode size, the superblock revision, the number of entries and the
 // high 32 bits of each entry's size (folders, then files, in record order). Older readers compute every field's
 // position from the counts and never look past the inode tables, so the trailer costs them nothing. Later
-// versions only append fields after these.
+// versions only append fields after these: version 2 appends the CRC-32 (zlib's) of every byte of the file between
+// the header text (which loading skips, whatever it says) and the checksum, so that a flipped bit anywhere is
+// found; files of version 1 have none and still load.
 inline constexpr std::string_view kTrailerTag = "SMTRAILR";
-inline constexpr uint32_t kTrailerVersion = 1;
+inline constexpr uint32_t kTrailerVersion = 2;
 
 // The wizard's fields the file carries (the recovery context).
 struct StateContext {
@@ -62,6 +64,7 @@ struct RecoveryStateData {
   std::vector<SavedEntry> files;
   ext2::InodeTableList inodeTables;
   bool hasTrailer = false;
+  bool hasChecksum = false;                  // trailer version 2 and later
   uint32_t inodeSize = ext2::kMinInodeSize;  // without a trailer: 128-byte inodes
   uint32_t revLevel = 0;                     // without a trailer: sizes are the 32 bits the records hold
 };
@@ -78,6 +81,7 @@ enum class StateDamage {
   BadBlockSize,         // sectorsPerBlock other than 2, 4 or 8
   InodeTablesDisagree,  // inodeTableCount differs from groupCount
   BadTrailer,           // a trailer that is cut short, of version 0, with another entry count or inode size
+  ChecksumMismatch,     // the file's bytes are not those that were written
 };
 
 std::string_view StateDamageText(StateDamage damage);

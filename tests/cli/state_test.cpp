@@ -126,5 +126,26 @@ TEST_F(CliStateTest, StateErrors) {
   }
 }
 
+// A saved analysis copies files from the disk it names by sector: loaded against another disk, or against the
+// same disk after its volume was made anew, it is refused instead of writing whatever those sectors hold.
+TEST_F(CliStateTest, AStateOfAnotherVolumeIsRefusedBeforeAnythingIsWritten) {
+  const std::string state = env_.File("a.sav");
+  Run("--disk " + image_ + " ls --partition 0 --save-state " + state);
+  testing::ExtFsOptions other;
+  other.sizeBytes = 32 << 20;  // another layout
+  testing::MakeExtFileSystem(env_.File("other-fs.img"), other);
+  const std::string otherDisk = testing::MakeSinglePartitionDisk(env_.File("other.img"), env_.File("other-fs.img"));
+  const std::string blank = env_.File("blank.img");
+  testing::CreateSparseImage(blank, 64 << 20);
+  for (const std::string& disk : {otherDisk, blank}) {
+    const std::string out = Run("--disk " + disk + " recover --state " + state + " --to " + env_.File("out"), 1);
+    EXPECT_NE(out.find("does not describe a volume of this disk"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(env_.File("out") + "/home")) << disk;
+  }
+  // The disk it came from still takes it.
+  Run("--disk " + image_ + " recover --state " + state + " --to " + env_.File("out"));
+  EXPECT_TRUE(std::filesystem::exists(env_.File("out") + "/home/user/docs/report.txt"));
+}
+
 }  // namespace
 }  // namespace sm

@@ -2,6 +2,7 @@
 #include "reports/recovery_state.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <array>
 #include <atomic>
@@ -206,7 +207,7 @@ struct SmallState {
   }
   static std::vector<uint8_t> ExpectedTrailer() {
     Bytes b;
-    b.Text("SMTRAILR").U32(1).U32(256).U32(1).U32(3).U32(0).U32(1).U32(0);
+    b.Text("SMTRAILR").U32(1).U32(256).U32(1).U32(3).U32(0).U32(1).U32(0);  // version 1: no checksum
     return b.data;
   }
 };
@@ -225,8 +226,37 @@ TEST_F(RecoveryStateTest, SavedBytesFollowTheLayoutThenTheTrailer) {
   SmallState s;
   std::vector<uint8_t> expected = SmallState::ExpectedWithoutTrailer();
   const auto trailer = SmallState::ExpectedTrailer();
+  const size_t trailerStart = expected.size();
   expected.insert(expected.end(), trailer.begin(), trailer.end());
+  expected[trailerStart + 8] = 2;  // the version this program writes, whose checksum follows
+  // The checksum: zlib's CRC-32 of everything after the 36-byte header text.
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, expected.data() + 36, static_cast<uInt>(expected.size() - 36)));
+  for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(crc >> (8 * i)));
   EXPECT_EQ(Saved(s), expected);
+}
+
+// Every single-bit flip after the header text is refused, as damage of some kind or by the checksum; none loads
+// silently with another listing. A file of trailer version 1 (without the checksum) still loads.
+TEST_F(RecoveryStateTest, EveryFlippedBitIsFound) {
+  SmallState source;
+  const std::vector<uint8_t> good = Saved(source);
+  int loaded = 0;
+  for (size_t byte = 36; byte < good.size(); ++byte) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::vector<uint8_t> bytes = good;
+      bytes[byte] ^= static_cast<uint8_t>(1 << bit);
+      RecoveryStateData data;
+      if (DecodeRecoveryState(bytes, data) == StateDamage::None) ++loaded;
+    }
+  }
+  EXPECT_EQ(loaded, 0);
+
+  std::vector<uint8_t> versionOne = SmallState::ExpectedWithoutTrailer();
+  const auto trailer = SmallState::ExpectedTrailer();
+  versionOne.insert(versionOne.end(), trailer.begin(), trailer.end());
+  RecoveryStateData data;
+  EXPECT_EQ(DecodeRecoveryState(versionOne, data), StateDamage::None);
+  EXPECT_FALSE(data.hasChecksum);
 }
 
 TEST_F(RecoveryStateTest, FileWithoutTrailerLoadsAsWrittenAndTrailerRestoresWideSizes) {
