@@ -89,7 +89,7 @@ int RunCarve(const CommandContext& context) {
 
   CarveProgress progress(context.global.quiet);
   raw::RawScanResult result = raw::RunRawScan(settings, &progress, nullptr);
-  if (result.refused) return 1;
+  if (result.refused) throw CommandError{"Invalid Start Sector"};
   for (size_t t = 0; t < raw::kRawFileTypeCount; ++t) {
     if (!settings.selected[t]) continue;
     const auto type = static_cast<RawFileType>(t);

@@ -5,8 +5,9 @@
 
 #include "cli/cli_options.h"
 #include "disk/disk_enumeration.h"
-#include "disk/program_exit.h"
 #include "platform/folders.h"
+#include "platform/message_box.h"
+#include "wizard/engine_texts.h"
 
 namespace sm::cli {
 namespace {
@@ -18,18 +19,16 @@ class ListedDisks : public DiskTreeSink {
     numbers.push_back(std::stoul(label.substr(4)));
     return static_cast<TreeItemHandle>(numbers.size());
   }
-  std::vector<size_t> numbers;
-};
-
-// Restores the default end of the program when the command's enumeration is over.
-struct ExitHookScope {
-  ExitHookScope() {
-    SetProgramExitHook([](int code) {
-      throw CommandError{"the disk description store cannot be used (the enumeration ended with code " +
-                         std::to_string(code) + "); see the message above"};
-    });
+  // Said on stderr as the wizard would show it.
+  void OnEnumerationProblem(EnumerationProblem problem) override {
+    ShowMessage(wizard::EnumerationProblemMessage(problem));
   }
-  ~ExitHookScope() { SetProgramExitHook({}); }
+  // Where the program would end, the command ends instead.
+  void EndProgram(int code) override {
+    throw CommandError{"the disk description store cannot be used (the enumeration ended with code " +
+                       std::to_string(code) + "); see the message above"};
+  }
+  std::vector<size_t> numbers;
 };
 
 }  // namespace
@@ -46,7 +45,6 @@ std::string HelperFolder() {
 }
 
 std::vector<size_t> EnumerateDisksForCli() {
-  ExitHookScope scope;
   ListedDisks listed;
   EnumerateDisks(HelperFolder(), listed);
   return listed.numbers;

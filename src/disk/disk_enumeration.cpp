@@ -11,7 +11,6 @@
 #include "disk/disk32_library.h"
 #include "disk/disk_store.h"
 #include "disk/geometry_file.h"
-#include "disk/program_exit.h"
 #include "disk/read_disk32.h"
 #include "disk/registry_text.h"
 #include "disk/sector_reader.h"
@@ -19,7 +18,6 @@
 #include "platform/disk_list.h"
 #include "platform/folders.h"
 #include "platform/invoking_user.h"
-#include "platform/message_box.h"
 #include "platform/platform_version.h"
 #include "platform/process.h"
 #include "platform/product.h"
@@ -37,10 +35,6 @@ constexpr std::streamsize kGeometryFileLimit = 4096;
 
 enum class Outcome { Done, ProgramEnded };
 
-void ShowNotInstalled() {
-  ShowMessage({"SV Not Installed properly", kFixedTitle, MessageIcon::Error, MessageButtons::Ok, true});
-}
-
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
@@ -52,10 +46,10 @@ void RunHelper(const std::string& installFolder, const char* program) {
 }
 
 // The six field keys; a key that cannot be created ends the program with exit code 1.
-Outcome CreateFieldKeys(RegistryStore& store) {
+Outcome CreateFieldKeys(RegistryStore& store, DiskTreeSink& tree) {
   for (const char* key : kFieldKeys) {
     if (!store.CreateKey(key)) {
-      EndProgram(1);
+      tree.EndProgram(1);
       return Outcome::ProgramEnded;
     }
   }
@@ -67,12 +61,12 @@ Outcome ListDisksFromTool(const std::string& installFolder, DiskTreeSink& tree, 
   diskCount = 0;
   RegistryStore store;
   if (!store.CreateKey(kDiskStoreKey)) return Outcome::Done;
-  if (CreateFieldKeys(store) == Outcome::ProgramEnded) return Outcome::ProgramEnded;
+  if (CreateFieldKeys(store, tree) == Outcome::ProgramEnded) return Outcome::ProgramEnded;
   if (!FileExists(JoinPath(installFolder, kRepairWmiProgram))) return Outcome::Done;
   RunHelper(installFolder, kRepairWmiProgram);
   if (!store.KeyExists(kDiskStoreKey)) {
-    ShowNotInstalled();
-    EndProgram(0);
+    tree.OnEnumerationProblem(EnumerationProblem::NotInstalled);
+    tree.EndProgram(0);
     return Outcome::ProgramEnded;
   }
   for (size_t m = 0; m < kMaxListedDisks; ++m) {
@@ -89,10 +83,10 @@ Outcome ListDisksByDeviceQuery(DiskTreeSink& tree, uint32_t& diskCount) {
   diskCount = 0;
   RegistryStore store;
   if (!store.CreateKey(kDiskStoreKey)) {
-    ShowNotInstalled();
+    tree.OnEnumerationProblem(EnumerationProblem::NotInstalled);
     return Outcome::Done;
   }
-  if (CreateFieldKeys(store) == Outcome::ProgramEnded) return Outcome::ProgramEnded;
+  if (CreateFieldKeys(store, tree) == Outcome::ProgramEnded) return Outcome::ProgramEnded;
   for (size_t j = 0; j < kMaxListedDisks; ++j) {
     const std::string path = DiskPath(j);
     if (path.empty()) break;
@@ -147,7 +141,7 @@ uint32_t EnumerateNt(const std::string& installFolder, DiskTreeSink& tree) {
   RegistryStore store;
   RemovePreviousRecords(store);
   if (!store.CreateKey("SV WINDOWS")) {
-    EndProgram(0);
+    tree.EndProgram(0);
     return diskCount;
   }
   if (ListDisksForPlatform('N', installFolder, tree, diskCount) == Outcome::ProgramEnded) return diskCount;
@@ -200,12 +194,12 @@ void StoreBiosDriveGeometry(const std::string& installFolder, uint32_t k) {
 void Enumerate9x(const std::string& installFolder, DiskTreeSink& tree) {
   auto library = LoadDisk32(installFolder);
   if (!library) {
-    ShowError("disk32.dll not found", "TEST");
+    tree.OnEnumerationProblem(EnumerationProblem::Disk32Missing);
     return;
   }
   auto readDisk32 = reinterpret_cast<ReadDisk32Function>(library->Lookup(kReadDisk32Export));
   if (!readDisk32) {
-    ShowError("Readdisk32 function not found", "TEST");
+    tree.OnEnumerationProblem(EnumerationProblem::Disk32ExportMissing);
     return;
   }
   for (uint32_t k = 0; k < kBiosDriveProbes; ++k) {

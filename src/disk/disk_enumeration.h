@@ -15,6 +15,10 @@ namespace sm {
 inline constexpr const char* kRepairWmiProgram = "RepairWMI.exe";
 inline constexpr const char* kGeometryProgram = "Geometry.exe";
 
+// What went wrong while disks were listed; whoever listens says it ("SV Not Installed properly", "disk32.dll not
+// found", "Readdisk32 function not found").
+enum class EnumerationProblem { NotInstalled, Disk32Missing, Disk32ExportMissing };
+
 // Where the enumeration puts what it lists. The wizard implements it with its disk tree model; the command line
 // and tests record the labels.
 class DiskTreeSink {
@@ -28,6 +32,10 @@ class DiskTreeSink {
   virtual void ExpandDiskTreeRoot() {}
   // The wizard's step: -1 while the tree is being created, then 0 (disk selection).
   virtual void SetStep(int step) { (void)step; }
+  // A problem to tell the user about, in the order met.
+  virtual void OnEnumerationProblem(EnumerationProblem problem) { (void)problem; }
+  // The program must end with `exitCode` (the store cannot be used). The enumeration returns at once after it.
+  virtual void EndProgram(int exitCode) = 0;
 };
 
 // True on the NT family when the major version is not 5, and on unknown platform identifiers; false on the
@@ -36,7 +44,7 @@ bool UseDeviceGeometryQuery();
 
 // Runs once while the main window opens: computes the platform family, creates the disk tree when it does not
 // exist, sets the step to 0, rebuilds the store on the NT family and lists the disks. `installFolder` holds the
-// helper programs and disk32.dll. May end the program through EndProgram (program_exit.h). Returns the number of
+// helper programs and disk32.dll. May end the program through the sink's EndProgram. Returns the number of
 // disks the last NT-family listing found (none on the 95/98/Me family); with none, RepairWMI.exe is run once more.
 uint32_t EnumerateDisks(const std::string& installFolder, DiskTreeSink& tree);
 

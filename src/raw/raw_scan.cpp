@@ -9,7 +9,6 @@
 #include "disk/disk_store.h"
 #include "disk/sector_reader.h"
 #include "platform/folders.h"
-#include "platform/message_box.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
 
@@ -86,8 +85,7 @@ void FillScanWindow(SectorReader* disk, uint64_t first, uint8_t* window) {
 RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* observer, const std::atomic<bool>* stop) {
   RawScanResult result;
   if (settings.startSector > settings.endSector) {
-    ShowError("Invalid Start Sector", kAppTitle);
-    result.refused = true;
+    result.refused = true;  // whoever started the scan says so ("Invalid Start Sector")
     return result;
   }
   auto window = std::make_unique<uint8_t[]>(kWindowBytes);

@@ -2,6 +2,7 @@
 #include "wizard/engine_texts.h"
 
 #include "partition/partition_list.h"
+#include "platform/product.h"
 
 namespace sm::wizard {
 
@@ -13,6 +14,18 @@ std::string PartitionListFullText() {
 
 std::string SearchPositionText(uint64_t sector, uint64_t total) {
   return "Searching Partitions " + std::to_string(sector) + " / " + std::to_string(total);
+}
+
+MessageRequest EnumerationProblemMessage(EnumerationProblem problem) {
+  switch (problem) {
+    case EnumerationProblem::NotInstalled:
+      return {"SV Not Installed properly", kFixedTitle, MessageIcon::Error, MessageButtons::Ok, true};
+    case EnumerationProblem::Disk32Missing:
+      return {kDisk32Missing, "TEST", MessageIcon::Error, MessageButtons::Ok, true};
+    case EnumerationProblem::Disk32ExportMissing:
+      break;
+  }
+  return {kDisk32ExportMissing, "TEST", MessageIcon::Error, MessageButtons::Ok, true};
 }
 
 const char* OpenFailureText(ext2::OpenResult result) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "disk/disk_enumeration.h"
 #include "ext2/open_outcome.h"
+#include "platform/message_box.h"
 
 namespace sm::wizard {
 
@@ -25,5 +27,8 @@ std::string PartitionListFullText();
 std::string SearchPositionText(uint64_t sector, uint64_t total);
 // "No valid superblock found" or "No valid gdb found".
 const char* OpenFailureText(ext2::OpenResult result);
+
+// The message box of a problem of the disk enumeration, with its caption.
+MessageRequest EnumerationProblemMessage(EnumerationProblem problem);
 
 }  // namespace sm::wizard

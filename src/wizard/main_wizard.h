@@ -141,6 +141,8 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   TreeItemHandle AddDiskNode(const std::string& label) override;
   void ExpandDiskTreeRoot() override;
   void SetStep(int step) override { context_.step = step; }
+  void OnEnumerationProblem(EnumerationProblem problem) override;
+  void EndProgram(int exitCode) override { host_.EndProgram(exitCode); }
 
  private:
   friend class WizardSearchObserver;

@@ -174,4 +174,6 @@ void MainWizard::ExpandDiskTreeRoot() {
   if (diskTree_) diskTree_->model().SetExpanded(diskTree_->topItem(), true);
 }
 
+void MainWizard::OnEnumerationProblem(EnumerationProblem problem) { ShowMessage(EnumerationProblemMessage(problem)); }
+
 }  // namespace sm::wizard

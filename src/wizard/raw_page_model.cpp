@@ -269,6 +269,7 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
   host_->RunScan(
       [this, settings, stop, reporter] {
         RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());
+        if (result.refused) ShowPageMessage("Invalid Start Sector", MessageIcon::Error, kAppTitle);
         std::lock_guard<std::mutex> lock(mutex_);
         lastResult_ = result;
       },

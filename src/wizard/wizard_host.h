@@ -1,6 +1,7 @@
 // wizard_host.h --- what the wizard asks of the program around it: threads, the log, the shell, closing.
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,8 @@ class WizardHost {
   virtual void ShowAbout() {}
   // Closes the main window, which ends the program.
   virtual void CloseWindow() {}
+  // Ends the program at once with `exitCode` (the disk description store cannot be used).
+  virtual void EndProgram(int exitCode) { std::exit(exitCode); }
   // The wizard moved the keyboard focus (to a tree or the main list).
   virtual void FocusChanged() {}
   // The observer a worker reports to. The GUI gives a stand-in that delivers each call to `wizard` on the GUI

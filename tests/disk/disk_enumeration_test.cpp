@@ -12,7 +12,6 @@
 #include "disk/disk_details.h"
 #include "disk/disk_store.h"
 #include "disk/geometry_file.h"
-#include "disk/program_exit.h"
 #include "disk/registry_text.h"
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
@@ -35,7 +34,11 @@ struct RecordingTree : DiskTreeSink {
   }
   void ExpandDiskTreeRoot() override { ++expanded; }
   void SetStep(int step) override { steps.push_back(step); }
+  void OnEnumerationProblem(EnumerationProblem problem) override { problems.push_back(problem); }
+  void EndProgram(int exitCode) override { exitCodes.push_back(exitCode); }
 
+  std::vector<EnumerationProblem> problems;
+  std::vector<int> exitCodes;
   bool exists = false;
   std::vector<std::string> labels;
   std::vector<int> steps;
@@ -55,11 +58,6 @@ std::vector<std::string> RowTexts(const DetailList& list) {
 
 class DiskEnumerationTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetProgramExitHook([this](int code) { exitCodes.push_back(code); });
-  }
-  void TearDown() override { SetProgramExitHook({}); }
-
   void UsePlatform(const char* name) { ::setenv("SALVAGEMEISTER_PLATFORM", name, 1); }
 
   // Image disks of the given sizes in MiB, made the disk list.
@@ -84,8 +82,7 @@ class DiskEnumerationTest : public ::testing::Test {
   }
 
   TestEnvironment env_;
-  testing::RecordingPresenter presenter_;
-  std::vector<int> exitCodes;
+  testing::RecordingPresenter presenter_;  // the enumeration itself shows nothing
 };
 
 TEST_F(DiskEnumerationTest, ToolRouteListsEveryDiskRepairWmiDescribesAndRebuildsTheStore) {
@@ -104,7 +101,7 @@ TEST_F(DiskEnumerationTest, ToolRouteListsEveryDiskRepairWmiDescribesAndRebuilds
   EXPECT_EQ(tree.steps, (std::vector<int>{-1, 0}));
   EXPECT_GE(tree.expanded, 1);
   EXPECT_TRUE(presenter_.shown.empty());
-  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_TRUE(tree.exitCodes.empty());
   for (size_t n = 0; n < 3; ++n) {
     DiskInfo info = ReadStoredDisk(n);
     const uint64_t size = uint64_t{16} << (20 + n);
@@ -151,7 +148,7 @@ TEST_F(DiskEnumerationTest, ToolRouteWithoutRepairWmiListsNothingAndSaysNothing)
   EXPECT_TRUE(tree.labels.empty());
   EXPECT_EQ(diskCount, 0u);
   EXPECT_TRUE(presenter_.shown.empty());
-  EXPECT_TRUE(exitCodes.empty());
+  EXPECT_TRUE(tree.exitCodes.empty());
 }
 
 TEST_F(DiskEnumerationTest, StoreGoneAfterRepairWmiEndsTheProgramWithItsMessage) {
@@ -159,11 +156,8 @@ TEST_F(DiskEnumerationTest, StoreGoneAfterRepairWmiEndsTheProgramWithItsMessage)
   const std::string folder = StandInFolder(kRepairWmiProgram, "rm -f \"$SALVAGEMEISTER_REGISTRY\"");
   RecordingTree tree;
   EnumerateDisks(folder, tree);
-  ASSERT_EQ(presenter_.shown.size(), 1u);
-  EXPECT_EQ(presenter_.shown[0].text, "SV Not Installed properly");
-  EXPECT_EQ(presenter_.shown[0].caption, kFixedTitle);
-  EXPECT_EQ(presenter_.shown[0].icon, MessageIcon::Error);
-  EXPECT_EQ(exitCodes, std::vector<int>{0});
+  EXPECT_EQ(tree.problems, std::vector<EnumerationProblem>{EnumerationProblem::NotInstalled});
+  EXPECT_EQ(tree.exitCodes, std::vector<int>{0});
   EXPECT_TRUE(tree.labels.empty());
 }
 
@@ -173,11 +167,10 @@ TEST_F(DiskEnumerationTest, StoreThatCannotBeCreatedEndsTheProgram) {
   std::ofstream(blocker) << "x";
   ::setenv("SALVAGEMEISTER_REGISTRY", (blocker + "/registry").c_str(), 1);
   for (const char* platform : {"nt5", "nt6"}) {
-    exitCodes.clear();
     UsePlatform(platform);
     RecordingTree tree;
     EnumerateDisks(InstallFolderOfBuild(), tree);
-    EXPECT_EQ(exitCodes, std::vector<int>{0}) << platform;
+    EXPECT_EQ(tree.exitCodes, std::vector<int>{0}) << platform;
     EXPECT_TRUE(tree.labels.empty()) << platform;
   }
 }
@@ -272,7 +265,7 @@ TEST_F(BiosRouteTest, ProbesDrivesAndStoresWhatGeometryExeReports) {
   std::ifstream drive(DriveCPath(kDriveNumberFile), std::ios::binary);
   std::string driveBytes{std::istreambuf_iterator<char>(drive), std::istreambuf_iterator<char>()};
   EXPECT_EQ(driveBytes, std::string(1, static_cast<char>(0x81)));
-  EXPECT_EQ(exitCodes, std::vector<int>{});
+  EXPECT_EQ(tree.exitCodes, std::vector<int>{});
 }
 
 TEST_F(BiosRouteTest, KeepsTheLow16BitsOfALongCylinderValue) {
@@ -309,21 +302,18 @@ TEST_F(BiosRouteTest, MissingLibraryOrExportIsSaidWithTheCaptionTestAndListsNoth
   MakeDisks({8});
   struct Case {
     std::string folder;
-    std::string message;
+    EnumerationProblem problem;
   };
   const Case cases[] = {
-      {env_.File("no-such-folder"), "disk32.dll not found"},
-      {testing::BuildDir() + "/tests/library-without-export", "Readdisk32 function not found"},
+      {env_.File("no-such-folder"), EnumerationProblem::Disk32Missing},
+      {testing::BuildDir() + "/tests/library-without-export", EnumerationProblem::Disk32ExportMissing},
   };
   for (const Case& c : cases) {
-    presenter_.shown.clear();
     RecordingTree tree;
     EnumerateDisks(c.folder, tree);
-    EXPECT_TRUE(tree.labels.empty()) << c.message;
-    ASSERT_EQ(presenter_.shown.size(), 1u) << c.message;
-    EXPECT_EQ(presenter_.shown[0].text, c.message);
-    EXPECT_EQ(presenter_.shown[0].caption, "TEST");
-    EXPECT_EQ(presenter_.shown[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(tree.labels.empty()) << c.folder;
+    EXPECT_EQ(tree.problems, std::vector<EnumerationProblem>{c.problem}) << c.folder;
+    EXPECT_TRUE(presenter_.shown.empty());
   }
 }
 

@@ -153,9 +153,7 @@ TEST_F(RawScanTest, StartAfterEndIsRefused) {
   RecordingObserver observer;
   auto result = RunRawScan(Settings(50, 40, kAll), &observer, nullptr);
   EXPECT_TRUE(result.refused);
-  ASSERT_EQ(presenter.shown().size(), 1u);
-  EXPECT_EQ(presenter.shown()[0].text, "Invalid Start Sector");
-  EXPECT_EQ(presenter.shown()[0].caption, "Salvagemeister For Linux");
+  EXPECT_TRUE(presenter.shown().empty());  // saying so is the caller's
   EXPECT_TRUE(observer.statusTexts.empty());
 }
 
