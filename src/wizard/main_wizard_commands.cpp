@@ -13,10 +13,10 @@
 #include "reports/activity_log.h"
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
-#include "reports/report_mail.h"
 #include "wizard/control_ids.h"
 #include "wizard/engine_texts.h"
 #include "wizard/main_wizard.h"
+#include "wizard/report_mail.h"
 #include "wizard/wizard_messages.h"
 namespace sm::wizard {
 namespace {
@@ -97,7 +97,7 @@ void MainWizard::OnCommand(int id) {
       ViewReport();
       break;
     case kCmdEmailReport:
-      reports::EmailReport(reports::LogFilePath());
+      EmailReport(reports::LogFilePath());
       break;
     case kCmdDirectoryListView:
       if (DirectoryListAvailable() &&
@@ -109,7 +109,7 @@ void MainWizard::OnCommand(int id) {
         reports::PrintDirectoryList(folderTree_->model(), [this] { return host_.AskPrinter(); });
       break;
     case kCmdDirectoryListEmail:
-      reports::EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
+      EmailDirectoryList(context_.step, folderTree_ ? &folderTree_->model() : nullptr);
       break;
     case kCmdExit:
     case kExitButton:

@@ -13,10 +13,10 @@
 #include "reports/activity_log.h"
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
-#include "reports/report_mail.h"
 #include "wizard/control_ids.h"
 #include "wizard/engine_texts.h"
 #include "wizard/main_wizard.h"
+#include "wizard/report_mail.h"
 #include "wizard/wizard_messages.h"
 namespace sm::wizard {
 

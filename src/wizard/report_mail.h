@@ -1,11 +1,13 @@
-// report_mail.h --- mailing the activity log and the directory list to the recovery centre.
+// report_mail.h --- the Email Report and Email List commands: mailing the activity log and the directory list to
+// the recovery centre.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ext2/folder_tree.h"
 
-namespace sm::reports {
+namespace sm::wizard {
 
 inline constexpr const char* kMailSystemMissing = "Unable to Load EmailMessaging SubSystem";
 inline constexpr const char* kLogMailSubject = "Salvagemeister Log File";
@@ -19,17 +21,23 @@ inline constexpr const char* kListMailStepCaption = "Salvagemeister";
 inline constexpr const char* kDefaultRecoveryCentreAddress = "recovery-centre@salvagemeister.example";
 std::string RecoveryCentreAddress();
 
-// 0 when the mail system is there, 2 when it cannot be loaded (no xdg-email on the PATH).
 inline constexpr int kMailLoaded = 0;
 inline constexpr int kMailNotLoadable = 2;
-int LoadMailSystem();
 
-// Opens a mail session; true once the mail system is loaded (the desktop's mail client needs no logon of ours).
-bool MailLogon();
+// One use of the mail system: loaded, logged on, one report sent.
+class ReportMailer {
+ public:
+  // 0 when the mail system is there, 2 when it cannot be loaded (no xdg-email on the PATH).
+  int LoadMailSystem();
+  // Opens a mail session; true once the mail system is loaded (the desktop's mail client needs no logon of ours).
+  bool MailLogon() const { return program_.has_value(); }
+  // Opens the mail client's compose window to "SMTP:" + the recovery centre's address with `subject`, `noteText`
+  // and the file at `path` attached. 0, or the mail client's failure code (which the commands do not show).
+  int SendReport(const std::string& path, const std::string& subject, const std::string& noteText) const;
 
-// Opens the mail client's compose window to "SMTP:" + the recovery centre's address with `subject`, `noteText`
-// and the file at `path` attached. 0, or the mail client's failure code (which the commands do not show).
-int SendReport(const std::string& path, const std::string& subject, const std::string& noteText);
+ private:
+  std::optional<std::string> program_;
+};
 
 enum class MailOutcome { ComposeOpened, WrongStep, MailSystemMissing, LogonRefused, NoFile, SendFailed };
 
@@ -41,4 +49,4 @@ MailOutcome EmailReport(const std::string& logFilePath);
 // mails it; otherwise "Go to step 2 and then use this option" (title "Salvagemeister", error icon).
 MailOutcome EmailDirectoryList(int step, const ext2::FolderTreeModel* folderTree);
 
-}  // namespace sm::reports
+}  // namespace sm::wizard

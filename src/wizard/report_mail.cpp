@@ -1,5 +1,5 @@
 // report_mail.cpp --- mailing the activity log and the directory list to the recovery centre.
-#include "reports/report_mail.h"
+#include "wizard/report_mail.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,24 +11,19 @@
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
 
-namespace sm::reports {
+namespace sm::wizard {
 namespace {
 
-// The mail program found by the latest LoadMailSystem; the commands run on the GUI thread only.
-std::optional<std::string>& MailProgram() {
-  static std::optional<std::string> program;
-  return program;
-}
-
 MailOutcome MailFile(const std::string& path, const char* subject, const char* noteText) {
-  if (LoadMailSystem() != kMailLoaded) {
+  ReportMailer mailer;
+  if (mailer.LoadMailSystem() != kMailLoaded) {
     ShowMessage({kMailSystemMissing, kAppTitle, MessageIcon::None, MessageButtons::Ok, false});
     return MailOutcome::MailSystemMissing;
   }
-  if (!MailLogon()) return MailOutcome::LogonRefused;
+  if (!mailer.MailLogon()) return MailOutcome::LogonRefused;
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return MailOutcome::NoFile;
-  return SendReport(path, subject, noteText) == 0 ? MailOutcome::ComposeOpened : MailOutcome::SendFailed;
+  return mailer.SendReport(path, subject, noteText) == 0 ? MailOutcome::ComposeOpened : MailOutcome::SendFailed;
 }
 
 }  // namespace
@@ -38,33 +33,31 @@ std::string RecoveryCentreAddress() {
   return configured && *configured ? configured : kDefaultRecoveryCentreAddress;
 }
 
-int LoadMailSystem() {
-  MailProgram() = FindMailProgram();
-  return MailProgram() ? kMailLoaded : kMailNotLoadable;
+int ReportMailer::LoadMailSystem() {
+  program_ = FindMailProgram();
+  return program_ ? kMailLoaded : kMailNotLoadable;
 }
 
-bool MailLogon() { return MailProgram().has_value(); }
-
-int SendReport(const std::string& path, const std::string& subject, const std::string& noteText) {
-  if (!MailProgram()) return kMailNotLoadable;
+int ReportMailer::SendReport(const std::string& path, const std::string& subject, const std::string& noteText) const {
+  if (!program_) return kMailNotLoadable;
   MailMessage message;
   message.recipient = "SMTP:" + RecoveryCentreAddress();
   message.subject = subject;
   message.noteText = noteText;
   message.attachmentPath = path;
-  return ComposeMail(*MailProgram(), message);
+  return ComposeMail(*program_, message);
 }
 
 MailOutcome EmailReport(const std::string& logFilePath) { return MailFile(logFilePath, kLogMailSubject, kLogMailNote); }
 
 MailOutcome EmailDirectoryList(int step, const ext2::FolderTreeModel* folderTree) {
   if (folderTree == nullptr || step != 2) {
-    ShowMessage({kGoToStep2, kListMailStepCaption, MessageIcon::Error, MessageButtons::Ok, true});
+    ShowMessage({reports::kGoToStep2, kListMailStepCaption, MessageIcon::Error, MessageButtons::Ok, true});
     return MailOutcome::WrongStep;
   }
-  const std::string path = DirectoryListViewPath();
-  WriteDirectoryList(*folderTree, path, kViewLineEnd);
+  const std::string path = reports::DirectoryListViewPath();
+  reports::WriteDirectoryList(*folderTree, path, reports::kViewLineEnd);
   return MailFile(path, kListMailSubject, kListMailNote);
 }
 
-}  // namespace sm::reports
+}  // namespace sm::wizard

@@ -1,5 +1,5 @@
 // Tests of the Email Report and Email List commands with a stand-in xdg-email on the PATH.
-#include "reports/report_mail.h"
+#include "wizard/report_mail.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "platform/product.h"
 #include "reports/directory_list.h"
 
-namespace sm::reports {
+namespace sm::wizard {
 namespace {
 
 std::string ReadText(const std::string& path) {
@@ -68,14 +68,15 @@ TEST_F(ReportMailTest, EachCommandMailsItsFileWithItsSubjectAndNote) {
   EXPECT_EQ(Args(),
             "--subject\nSalvagemeister Folder List\n--body\n"
             "Attachment contains list of folders that can be recovered\n--attach\n" +
-                DirectoryListViewPath() + "\nhelp@recovery.example\n");
-  EXPECT_EQ(ReadText(DirectoryListViewPath()), "Root-> home\r\n");
+                reports::DirectoryListViewPath() + "\nhelp@recovery.example\n");
+  EXPECT_EQ(ReadText(reports::DirectoryListViewPath()), "Root-> home\r\n");
   EXPECT_TRUE(presenter_.shown.empty());
 }
 
 TEST_F(ReportMailTest, WithoutXdgEmailTheMissingMailSystemIsSaid) {
-  EXPECT_EQ(LoadMailSystem(), kMailNotLoadable);
-  EXPECT_FALSE(MailLogon());
+  ReportMailer mailer;
+  EXPECT_EQ(mailer.LoadMailSystem(), kMailNotLoadable);
+  EXPECT_FALSE(mailer.MailLogon());
   const std::string log = env_.File("ActivityLog.txt");
   std::ofstream(log) << "x";
   EXPECT_EQ(EmailReport(log), MailOutcome::MailSystemMissing);
@@ -97,7 +98,7 @@ TEST_F(ReportMailTest, EmailListBeforeStepTwoLoadsNoMailSystemAndWritesNoList) {
   EXPECT_EQ(presenter_.shown[0].caption, "Salvagemeister");
   EXPECT_EQ(presenter_.shown[0].icon, MessageIcon::Error);
   EXPECT_FALSE(std::filesystem::exists(args_));
-  EXPECT_FALSE(std::filesystem::exists(DirectoryListViewPath()));
+  EXPECT_FALSE(std::filesystem::exists(reports::DirectoryListViewPath()));
 }
 
 TEST_F(ReportMailTest, MissingLogAndRefusedComposeEndSilently) {
@@ -118,4 +119,4 @@ TEST_F(ReportMailTest, RecipientDefaultsToTheBuiltInAddress) {
 }
 
 }  // namespace
-}  // namespace sm::reports
+}  // namespace sm::wizard
