@@ -69,7 +69,25 @@ LostInodeKind ClassifyLostInode(uint16_t mode, uint32_t firstBlock, uint32_t dti
   return LostInodeKind::None;
 }
 
-void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode) {
+namespace {
+
+// True when `candidate` is `folder` or lies below it, following the parents linked so far. The walk is bounded
+// by the number of folders, so parents that already form a loop cannot keep it going.
+bool IsSelfOrBelow(const EntryTree& entries, uint32_t folder, uint32_t candidate) {
+  uint32_t current = candidate;
+  for (size_t steps = 0; steps <= entries.FolderList().size(); ++steps) {
+    if (current == folder) return true;
+    if (current == kRootInode) return false;
+    const int64_t position = entries.FindByInode(EntryKind::Folder, current);
+    if (position < 0) return false;
+    current = entries.FolderList()[static_cast<size_t>(position)].parentInode;
+  }
+  return true;
+}
+
+}  // namespace
+
+void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode, RelinkState& state) {
   EntryTree& entries = workspace.entries;
   BlockList blocks;
   LoadBlockList(workspace.volume, folderInode, blocks);
@@ -78,7 +96,24 @@ void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode) {
     if (entry.name == "." || entry.name == "..") return;
     const EntryKind kind = entry.fileType == kDirEntryFolder ? EntryKind::Folder : EntryKind::File;
     const int64_t position = entries.FindByInode(kind, entry.inode);
-    if (position >= 0) entries.Relink(kind, static_cast<size_t>(position), folderInode, entry.name);
+    if (position < 0) return;
+    if (kind == EntryKind::Folder) {
+      // A folder has one parent: the first entry that names it stands, and an entry that would put a folder
+      // below itself (a damaged link back to an ancestor) is not followed, or the whole loop would drop out of
+      // the tree.
+      if (state.linkedFolders.count(entry.inode) != 0 || IsSelfOrBelow(entries, entry.inode, folderInode)) return;
+      state.linkedFolders.insert(entry.inode);
+      entries.Relink(kind, static_cast<size_t>(position), folderInode, entry.name);
+      return;
+    }
+    // Every name of a file is an entry: a second name (a hard link) gets a record of its own.
+    if (state.linkedFiles.insert(entry.inode).second) {
+      entries.Relink(kind, static_cast<size_t>(position), folderInode, entry.name);
+      return;
+    }
+    const EntryNode file = entries.FileList()[static_cast<size_t>(position)];
+    entries.AppendFileEntry(entry.name, file.inode, folderInode, file.mtime, file.size, file.fileType);
+    ++entries.fileCount;
   };
   for (const BlockList::Run& run : blocks.runs()) {
     if (run.firstBlock == 0) return;
@@ -95,11 +130,12 @@ void RunLostDataSearch(Ext2Workspace& workspace, StopToken& stop, AnalysisObserv
   ScanInodeTables(workspace, observer);
 
   observer.SetStatus("Analyzing Data ( Phase 1/2 ) ....");
-  RelinkDirectory(workspace, kRootInode);
+  RelinkState state;
+  RelinkDirectory(workspace, kRootInode, state);
   observer.SetProgress(0);
   const size_t folders = entries.FolderList().size();
   for (size_t k = 1; k <= folders; ++k) {
-    RelinkDirectory(workspace, entries.FolderList()[k - 1].inode);
+    RelinkDirectory(workspace, entries.FolderList()[k - 1].inode, state);
     observer.SetProgress(static_cast<int>(k * 100 / std::max<uint64_t>(entries.folderCount, 1)));
   }
 

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 
 #include <map>
+#include <set>
 
 #include "ext2_fixtures.h"
 
@@ -171,6 +172,39 @@ TEST_F(LostSearchTest, WorksOnExt3WithLargeInodes) {
   EXPECT_EQ(kept->name, "kept.txt");
   // The journal (inode 8) and the other reserved inodes are never listed.
   for (const auto& file : workspace_.entries.FileList()) EXPECT_GE(file.inode, 12u);
+}
+
+// Every name of a file is an entry after the search, and a folder that a damaged entry links back to one of its
+// own ancestors keeps its place: nothing drops out of the tree.
+TEST(LostSearchLinksTest, HardLinksKeepEveryNameAndALoopBackToAnAncestorIsNotFollowed) {
+  sm::testing::TestEnvironment env;
+  const std::string source = env.File("source");
+  WriteTreeFile(source, "a/b/report.txt", "figures");
+  WriteTreeFile(source, "other/readme.txt", "readme");
+  ExtFsOptions options;
+  options.sourceDir = source;
+  const std::string fs = env.File("fs.img");
+  sm::testing::MakeExtFileSystem(fs, options);
+  // A second name for report.txt in /other, and /a/b/up naming /a again.
+  sm::testing::RunDebugfs(fs, {"ln /a/b/report.txt /other/copy.txt", "ln /a /a/b/up"});
+  testing::MakeDiskWith(env, fs);
+  Ext2Workspace workspace;
+  testing::RecordingObserver observer;
+  ASSERT_EQ(testing::Analyse(workspace, fs, observer), OpenResult::Opened);
+  StopToken stop;
+  RunLostDataSearch(workspace, stop, observer);
+
+  std::set<std::string> paths;
+  for (const EntryNode& f : workspace.entries.FileList()) paths.insert(testing::EntryPath(workspace.entries, f));
+  EXPECT_TRUE(paths.count("a/b/report.txt")) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(paths.count("other/copy.txt")) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(paths.count("other/readme.txt")) << ::testing::PrintToString(paths);
+  std::set<std::string> folders;
+  for (const EntryNode& f : workspace.entries.FolderList()) folders.insert(testing::EntryPath(workspace.entries, f));
+  EXPECT_TRUE(folders.count("a")) << ::testing::PrintToString(folders);
+  EXPECT_TRUE(folders.count("a/b")) << ::testing::PrintToString(folders);
+  // The tree shows them: Root, a, b below it, and the other folders.
+  EXPECT_GE(workspace.folderTree.itemCount(), 4u);
 }
 
 }  // namespace
