@@ -1,6 +1,8 @@
 // analysis_session.cpp --- choosing the partition, analysing it, and the optional lost-data search.
 #include "cli/analysis_session.h"
 
+#include <cstdio>
+
 #include "cli/disk_enumeration_cli.h"
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
@@ -99,6 +101,16 @@ PartitionInfo ChoosePartition(const CommandContext& context, const std::string& 
 
 }  // namespace
 
+// What the analysis could not read, on stderr: a listing that looks complete must not hide it.
+void SayDamage(const ext2::DamageReport& damage) {
+  if (damage.empty()) return;
+  std::fprintf(stderr, "salvagemeister-cli: %llu damaged part(s) of the volume could not be read:\n",
+               static_cast<unsigned long long>(damage.total));
+  for (const ext2::DamageNote& note : damage.notes) std::fprintf(stderr, "  %s\n", ext2::DamageNoteText(note).c_str());
+  if (damage.total > damage.notes.size())
+    std::fprintf(stderr, "  and %llu more\n", static_cast<unsigned long long>(damage.total - damage.notes.size()));
+}
+
 const std::vector<OptionSpec>& PartitionChoiceOptions() {
   static const std::vector<OptionSpec> options = {
       {"partition", true, "index of the partition, as the partitions command lists it (with the same --search)"},
@@ -130,6 +142,8 @@ std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(const CommandContext& cont
   if (opened.opened() && context.options.Has("lost")) ext2::RunLostDataSearch(*workspace, disk.stop(), observer);
   observer.Finish();
   if (!opened.opened()) throw CommandError{observer.failure};
+  SayDamage(workspace->damage);
+  context.analysisDamaged = !workspace->damage.empty();
   return workspace;
 }
 

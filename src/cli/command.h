@@ -23,6 +23,8 @@ struct CommandContext {
   mutable std::shared_ptr<DiskContext> disk_;  // Disk()'s, kept for the command's life
   // The partition the command analysed (for --save-state), once it has chosen one.
   mutable std::optional<PartitionInfo> chosenPartition;
+  // Set when the analysis could not read part of the volume (said on stderr; ls and tree then exit with 3).
+  mutable bool analysisDamaged = false;
 };
 
 struct Command {

@@ -81,7 +81,7 @@ int RunLs(const CommandContext& context) {
                        workspace->fileList);
     PrintRows(workspace->fileList, nullptr, tsv);
   }
-  return 0;
+  return context.analysisDamaged ? 3 : 0;
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ int RunTree(const CommandContext& context) {
   SaveStateOption(context, *workspace);
   reports::ForEachDirectoryListLine(
       workspace->folderTree, [](const std::string& line) { std::printf("%s\n", EscapeForOutput(line).c_str()); });
-  return 0;
+  return context.analysisDamaged ? 3 : 0;
 }
 
 }  // namespace

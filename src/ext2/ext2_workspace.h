@@ -1,6 +1,7 @@
 // ext2_workspace.h --- the state one analysis fills: the open volume, the entries, the folder tree, the list.
 #pragma once
 
+#include "ext2/damage_note.h"
 #include "ext2/entry_tree.h"
 #include "ext2/ext2_volume.h"
 #include "ext2/file_list.h"
@@ -18,6 +19,7 @@ struct Ext2Workspace {
   EntryTree entries;
   FolderTreeModel folderTree;
   FileListModel fileList;
+  DamageReport damage;  // what the latest analysis could not read
 };
 
 }  // namespace sm::ext2

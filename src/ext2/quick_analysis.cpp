@@ -37,13 +37,43 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
     if (run.firstBlock == 0) return;
     for (uint32_t i = 0; i < run.count; ++i) {
       if (stop.Requested()) return;
-      ReadVolumeBlocks(volume, uint64_t{run.firstBlock} + i, 1, block);
-      ParseDirectoryBlock(block, &stop.flag(), onEntry);
+      const uint64_t blockNumber = uint64_t{run.firstBlock} + i;
+      if (!ReadVolumeBlocks(volume, blockNumber, 1, block))
+        workspace.damage.Add({DamageKind::FolderBlockUnreadable, folderInode, blockNumber});
+      if (IsDamagedEnd(ParseDirectoryBlock(block, &stop.flag(), onEntry)))
+        workspace.damage.Add({DamageKind::FolderBlockBroken, folderInode, blockNumber});
       const uint64_t found = uint64_t{entries.fileCount} + entries.folderCount;
       observer.SetProgress(static_cast<int>(std::min<uint64_t>(found * 100 / volume.layout.inodesCount, 99)));
       observer.SetStatus("Files Found " + std::to_string(found));
     }
   }
+}
+
+void NoteUnreadableInodes(Ext2Workspace& workspace) {
+  const OpenVolume& volume = workspace.volume;
+  if (!volume.reader || volume.reader->SkippedSectors() == 0) return;
+  const std::vector<SectorRange> skipped = volume.reader->SkippedRanges();
+  auto lost = [&](uint32_t inode) {
+    const auto location = LocateInode(volume.layout, volume.inodeSize, volume.inodeTables, inode);
+    if (!location) return false;
+    for (const SectorRange& r : skipped)
+      if (location->sector >= r.first && location->sector <= r.last) return true;
+    return false;
+  };
+  for (const auto* list : {&workspace.entries.FolderList(), &workspace.entries.FileList()})
+    for (const EntryNode& node : *list)
+      if (lost(node.inode)) workspace.damage.Add({DamageKind::InodeUnreadable, node.inode, 0});
+}
+
+void AppendDamageToLog(const DamageReport& damage, AnalysisObserver& observer) {
+  if (damage.empty()) return;
+  observer.AppendLog("\r\n");
+  observer.AppendLog("Damaged Parts Found : " + std::to_string(damage.total));
+  constexpr size_t kLoggedNotes = 100;
+  for (size_t i = 0; i < damage.notes.size() && i < kLoggedNotes; ++i)
+    observer.AppendLog("\r\n  " + DamageNoteText(damage.notes[i]));
+  if (damage.total > kLoggedNotes)
+    observer.AppendLog("\r\n  and " + std::to_string(damage.total - kLoggedNotes) + " more");
 }
 
 void AppendCountsToLog(const EntryTree& entries, AnalysisObserver& observer) {
@@ -73,6 +103,7 @@ OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32
     return opened;
   }
   StopToken& stop = disk.stop();
+  workspace.damage = {};
 
   BlockList blocks;
   LoadBlockList(workspace.volume, kRootInode, blocks);
@@ -91,9 +122,11 @@ OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32
   }
 
   stop.Clear();
+  NoteUnreadableInodes(workspace);
   observer.OnWalkEnded();
   ShowFolderTreeAndRoot(workspace, observer);
   AppendCountsToLog(workspace.entries, observer);
+  AppendDamageToLog(workspace.damage, observer);
   observer.OnAnalysisFinished();
   return opened;
 }

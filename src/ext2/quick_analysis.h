@@ -28,6 +28,11 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
 OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32_t partitionStart,
                              uint32_t partitionSectors, AnalysisObserver& observer);
 
+// Notes every entry whose inode lies in a sector the reader gave up.
+void NoteUnreadableInodes(Ext2Workspace& workspace);
+// "Damaged Parts Found : n" and a line for each of the first notes, when there are any.
+void AppendDamageToLog(const DamageReport& damage, AnalysisObserver& observer);
+
 // The log pieces and the tree-and-list ending the quick analysis and the lost-data search share.
 void AppendCountsToLog(const EntryTree& entries, AnalysisObserver& observer);
 void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer);

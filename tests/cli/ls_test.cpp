@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <sstream>
@@ -107,6 +108,29 @@ TEST_F(CliLsTest, PlainOutputAndErrors) {
   // A Linux partition without a file system.
   testing::WriteTableSector(image_, 0, {{0x83, 40000, 100}});
   EXPECT_NE(Run("ls --partition 0", 1).find("No valid superblock found"), std::string::npos);
+}
+
+// A folder whose block cannot be read, or holds a broken entry, is said to be damaged (stderr and exit status 3):
+// its listing is not passed off as complete.
+TEST_F(CliLsTest, DamagedFoldersAreSaidAndTheStatusIsThree) {
+  const std::string fs = env_.File("fs.img");
+  std::istringstream bmap(testing::RunDebugfs(fs, {"bmap /docs 0"}, false));
+  std::string line, last;
+  while (std::getline(bmap, line))  // the answer is the last line that is a number (the banner comes first)
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) last = line;
+  const uint64_t block = std::stoull(last);
+  const uint64_t sector = 2048 + block * 2;  // 1 KiB blocks, the partition at sector 2048
+  std::string out = Run("--fail-sectors " + std::to_string(sector) +
+                            " --on-bad-sector skip-all ls --partition 0 "
+                            "--path /docs",
+                        3);
+  EXPECT_NE(out.find("damaged part(s)"), std::string::npos) << out;
+  EXPECT_NE(out.find("block " + std::to_string(block)), std::string::npos) << out;
+  // A rec_len of 0 in the folder's first entry.
+  testing::WriteBytesAt(image_, sector * 512 + 4, {0, 0});
+  out = Run("ls --partition 0 --path /docs", 3);
+  EXPECT_NE(out.find("a damaged entry"), std::string::npos) << out;
+  EXPECT_EQ(Run("tree --partition 0", 3).find("docs-> inner"), std::string::npos);
 }
 
 // A name from the disk cannot split a row or send escape sequences to the terminal: control characters are

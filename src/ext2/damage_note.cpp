@@ -1,0 +1,20 @@
+// damage_note.cpp --- the texts of damage notes.
+#include "ext2/damage_note.h"
+
+namespace sm::ext2 {
+
+std::string DamageNoteText(const DamageNote& note) {
+  switch (note.kind) {
+    case DamageKind::FolderBlockUnreadable:
+      return "folder (inode " + std::to_string(note.inode) + "), block " + std::to_string(note.block) +
+             ": sectors could not be read; entries there may be missing";
+    case DamageKind::FolderBlockBroken:
+      return "folder (inode " + std::to_string(note.inode) + "), block " + std::to_string(note.block) +
+             ": a damaged entry; the entries after it are missing";
+    case DamageKind::InodeUnreadable:
+      return "entry (inode " + std::to_string(note.inode) + "): its inode could not be read; size and date unknown";
+  }
+  return "damaged";
+}
+
+}  // namespace sm::ext2
