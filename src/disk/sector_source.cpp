@@ -2,9 +2,6 @@
 #include "disk/sector_source.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,17 +21,6 @@ struct FileSectorSource::Descriptor {
 };
 
 namespace {
-
-uint64_t SizeOfDescriptor(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return 0;
-  if (S_ISBLK(st.st_mode)) {
-    uint64_t bytes = 0;
-    if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
-    return 0;
-  }
-  return static_cast<uint64_t>(st.st_size);
-}
 
 // Reads as much of [offset, offset + length) as the descriptor gives; the bytes read.
 size_t PreadSome(int fd, uint8_t* buffer, size_t length, uint64_t offset) {

@@ -16,7 +16,6 @@
 #include <mutex>
 
 namespace sm {
-namespace {
 
 uint64_t SizeOfDescriptor(int fd) {
   struct stat st {};
@@ -28,6 +27,8 @@ uint64_t SizeOfDescriptor(int fd) {
   }
   return static_cast<uint64_t>(st.st_size);
 }
+
+namespace {
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.pop_back();

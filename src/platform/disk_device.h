@@ -11,6 +11,9 @@ namespace sm {
 // The one sector size of the program: every disk is read in 512-byte sectors.
 inline constexpr uint32_t kSectorSize = 512;
 
+// The size in bytes of an open device (BLKGETSIZE64) or file; 0 when it cannot be told.
+uint64_t SizeOfDescriptor(int fd);
+
 struct DiskGeometry {
   uint64_t cylinders = 0;
   uint32_t heads = 0;
