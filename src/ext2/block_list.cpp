@@ -115,7 +115,9 @@ void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList
   list.clear();
   const uint64_t bytes = InodeByteSize(inode, volume);
   const uint64_t sizeBlocks = bytes / volume.blockSize() + (bytes % volume.blockSize() != 0);
-  if ((inode.flags & kInodeFlagExtents) != 0 && volume.features.has(kIncompatExtents)) {
+  // The inode's own flag decides, not the volume's feature word: a volume opened from a recovery-state file
+  // knows only its layout numbers, and a tree without its magic number is caught as damage all the same.
+  if ((inode.flags & kInodeFlagExtents) != 0) {
     AppendExtentTree(volume, inode.blockBytes, sizeBlocks, list);
     return;
   }

@@ -1,6 +1,7 @@
 // ext2_volume.h --- the layout numbers of the open ext2/ext3 volume and block reads relative to it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -40,6 +41,7 @@ struct VolumeFeatures {
   uint32_t roCompat = 0;
   uint32_t descriptorSize = kClassicDescriptorSize;
   uint32_t firstMetaBg = 0;
+  std::array<uint32_t, 2> backupGroups{};  // sparse_super2: the two groups that keep a superblock copy
   bool has(uint32_t incompatFeature) const { return (incompat & incompatFeature) != 0; }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ext2/metadata_checksum.h"
 #include "ext2/superblock.h"
 #include "platform/byte_order.h"
 
@@ -22,6 +23,21 @@ constexpr uint32_t kDescriptorSectorsPerRead = 64;
 uint64_t GroupStartAdjust(const Ext2Volume& layout) { return layout.sectorsPerBlock == 2 ? 2 : 0; }
 
 }  // namespace
+
+void ReadSuperblockTail(OpenVolume& volume, AnalysisObserver& observer) {
+  const bool checksummed = (volume.features.roCompat & kRoCompatMetadataCsum) != 0;
+  const bool sparse2 = (volume.features.compat & kCompatSparseSuper2) != 0;
+  if (!checksummed && !sparse2) return;
+  std::array<uint8_t, 1024> superblock{};
+  if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 2, superblock)) return;
+  if (sparse2) {
+    // s_backup_bgs, in the superblock's second sector.
+    volume.features.backupGroups = {loadLe32(superblock, 0x24C), loadLe32(superblock, 0x250)};
+  }
+  if (checksummed && !SuperblockChecksumMatches(superblock)) {
+    observer.AppendLog("The superblock's checksum does not match its contents; its fields are read all the same.\r\n");
+  }
+}
 
 bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t sectorCount,
                             AnalysisObserver& observer) {
@@ -66,7 +82,9 @@ uint64_t DescriptorCopySector(const Ext2Volume& layout, uint32_t copy) {
 
 bool GroupHasSuperblock(const OpenVolume& volume, uint64_t group) {
   if (group == 0) return true;
-  if ((volume.features.compat & kCompatSparseSuper2) != 0) return false;  // its two backups are not needed here
+  if ((volume.features.compat & kCompatSparseSuper2) != 0) {
+    return group == volume.features.backupGroups[0] || group == volume.features.backupGroups[1];
+  }
   if ((volume.features.roCompat & kRoCompatSparseSuper) == 0) return true;
   for (uint64_t base : {3, 5, 7}) {
     uint64_t power = 1;
@@ -191,6 +209,7 @@ OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t pa
     outcome.result = OpenResult::NoSuperblock;
     return outcome;
   }
+  ReadSuperblockTail(volume, observer);
   const uint32_t unknownRoCompat = volume.features.roCompat & ~kRoCompatKnown;
   if (unknownRoCompat != 0) {
     observer.AppendLog("Read-only features this program does not know, read all the same: " +

@@ -20,6 +20,7 @@ namespace {
 using sm::testing::ExtFsOptions;
 using sm::testing::WritePatternFile;
 using sm::testing::WriteTreeFile;
+using testing::kPartitionStart;
 using testing::RecordingObserver;
 
 struct Variant {
@@ -105,6 +106,7 @@ TEST_P(Ext4ImageTest, ListsTheSourceTreeAndReadsEveryFileBitExact) {
   }
   EXPECT_EQ(found.size(), expected.size() + 1);  // and lost+found
   EXPECT_EQ(found.count("lost+found"), 1u);
+  for (const std::string& line : observer.log) EXPECT_EQ(line.find("checksum"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Variant{"FlexBgSixteenGroups", 4096, {"-g", "1024"}, kIncompatFlexBg, 0},
                       // 64 groups: four meta groups, whose descriptor blocks lie in groups 0, 16, 32 and 48.
                       Variant{"MetaBg", 1024, {"-O", "^resize_inode,meta_bg", "-g", "1024"}, kIncompatMetaBg, 0},
-                      Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit}),
+                      Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit},
+                      Variant{"SparseSuper2", 4096, {"-O", "sparse_super2", "-g", "1024"}, 0, 0}),
     VariantName);
 
 // The first data block of a file, from debugfs's "blocks" (its banner comes first; the numbers last).
@@ -194,6 +197,58 @@ TEST(Ext4FeatureTest, AnUnknownIncompatFeatureRefusesTheVolumeAndNamesIt) {
   EXPECT_EQ(IncompatFeatureNames(observer.failures[0].unsupportedIncompat), "encrypt, incompat_0x40000000");
   // Refused at once: no backup scan, no walk.
   EXPECT_EQ(std::count(observer.events.begin(), observer.events.end(), "ShowProgressDisplay"), 0);
+}
+
+// An ext4 image of 16 groups whose bytes [offset, offset + bytes.size()) are overwritten after mke2fs.
+std::string MakePatchedExt4(sm::testing::TestEnvironment& env, const std::vector<std::string>& extraArgs,
+                            uint64_t offset, const std::vector<uint8_t>& bytes) {
+  const std::string source = env.File("source");
+  WriteTreeFile(source, "kept/file.txt", "kept");
+  ExtFsOptions options;
+  options.fsType = "ext4";
+  options.blockSize = 4096;
+  options.sizeBytes = 64 << 20;
+  options.sourceDir = source;
+  options.extraArgs = extraArgs;
+  const std::string fs = env.File("fs.img");
+  sm::testing::MakeExtFileSystem(fs, options);
+  sm::testing::WriteBytesAt(fs, offset, bytes);
+  testing::MakeDiskWith(env, fs);
+  return fs;
+}
+
+TEST(Ext4FeatureTest, ASuperblockWithABadChecksumIsReadWithALineInTheLog) {
+  sm::testing::TestEnvironment env;
+  // s_volume_name, at 0x78 of the superblock: changed without a new checksum.
+  const std::string fs = MakePatchedExt4(env, {}, 1024 + 0x78, {'b', 'a', 'd'});
+  Ext2Workspace workspace;
+  RecordingObserver observer;
+  ASSERT_EQ(testing::Analyse(workspace, fs, observer), OpenResult::Opened);
+  EXPECT_EQ(workspace.entries.fileCount, 1u);
+  int lines = 0;
+  for (const std::string& line : observer.log) lines += line.find("checksum does not match") != std::string::npos;
+  EXPECT_EQ(lines, 1);
+}
+
+TEST(Ext4FeatureTest, DamagedPrimaryDescriptorsAreReadFromABackupGroup) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> extraArgs;
+  };
+  const std::vector<Case> cases = {
+      {"sparse_super: group 1", {"-g", "1024"}},
+      {"sparse_super2: the groups s_backup_bgs names", {"-O", "sparse_super2", "-g", "1024"}},
+  };
+  for (const Case& c : cases) {
+    sm::testing::TestEnvironment env;
+    // The descriptor table is block 1 with 4 KiB blocks.
+    const std::string fs = MakePatchedExt4(env, c.extraArgs, 4096, std::vector<uint8_t>(4096, 0));
+    Ext2Workspace workspace;
+    RecordingObserver observer;
+    ASSERT_EQ(testing::Analyse(workspace, fs, observer), OpenResult::Opened) << c.what;
+    EXPECT_NE(workspace.volume.layout.descriptorSector, kPartitionStart + 8) << c.what;
+    EXPECT_EQ(workspace.entries.fileCount, 1u) << c.what;
+  }
 }
 
 TEST(Ext4FeatureTest, AVolumeWithoutTheFiletypeFeatureTakesEntryTypesFromTheInodes) {
