@@ -140,7 +140,13 @@ bool LoadMetaBgTables(OpenVolume& volume) {
                                               static_cast<uint32_t>(classicGroups), volume.inodeTables)) {
     return false;
   }
+  const uint64_t partitionEnd = uint64_t{layout.partitionStartSector} + layout.partitionSectorCount;
   for (uint64_t group = classicGroups; group < groups; group += perBlock) {
+    // As for the classic copies: a meta group past the partition's end is not this volume's.
+    if (layout.partitionSectorCount != 0 &&
+        volume.BlockSector(firstDataBlock + group * layout.blocksPerGroup) >= partitionEnd) {
+      return false;
+    }
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(perBlock, groups - group));
     bool read = false;
     for (const uint64_t copyGroup : {group, group + 1, group + perBlock - 1}) {

@@ -1,0 +1,47 @@
+// Tests of the texts the wizard and the command line show for a volume that could not be opened.
+#include "wizard/engine_texts.h"
+
+#include <gtest/gtest.h>
+
+#include "disk/ext_superblock.h"
+
+namespace sm::wizard {
+namespace {
+
+TEST(OpenFailureTextTest, NamesTheFeaturesOrTheFieldThatRefusedTheVolume) {
+  struct Case {
+    ext2::OpenResult result;
+    ext2::SuperblockCheck primaryCheck;
+    uint32_t unsupported;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {ext2::OpenResult::UnsupportedFeatures, ext2::SuperblockCheck::UnsupportedFeatures,
+       kIncompatInlineData | kIncompatEncrypt, "unsupported file-system features: inline_data, encrypt"},
+      {ext2::OpenResult::UnsupportedFeatures, ext2::SuperblockCheck::UnsupportedFeatures, 0x80000000,
+       "unsupported file-system features: incompat_0x80000000"},
+      {ext2::OpenResult::NoSuperblock, ext2::SuperblockCheck::BadMagic, 0, "No valid superblock found"},
+      {ext2::OpenResult::NoSuperblock, ext2::SuperblockCheck::InodesPerGroupTooLarge, 0,
+       "No valid superblock found (the primary superblock was refused: a group has more inodes than its bitmap "
+       "can describe)"},
+      {ext2::OpenResult::NoDescriptors, ext2::SuperblockCheck::Accepted, 0, "No valid gdb found"},
+  };
+  for (const Case& c : cases) {
+    ext2::OpenOutcome outcome;
+    outcome.result = c.result;
+    outcome.primaryCheck = c.primaryCheck;
+    outcome.unsupportedIncompat = c.unsupported;
+    EXPECT_EQ(OpenFailureText(outcome), c.expected);
+  }
+}
+
+TEST(FeatureNamesTest, EveryKnownBitHasItsToolName) {
+  EXPECT_EQ(IncompatFeatureNames(kIncompatReadable),
+            "filetype, needs_recovery, meta_bg, extent, 64bit, mmp, flex_bg, ea_inode, metadata_csum_seed, "
+            "large_dir, casefold");
+  EXPECT_EQ(RoCompatFeatureNames(0x400 | 0x80000000), "metadata_csum, ro_compat_0x80000000");
+  EXPECT_EQ(IncompatFeatureNames(0), "");
+}
+
+}  // namespace
+}  // namespace sm::wizard
