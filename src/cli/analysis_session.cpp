@@ -20,7 +20,7 @@ void CliAnalysisProgress::SetStatus(const std::string& text) {
 }
 
 void CliAnalysisProgress::OnOpenFailed(const ext2::OpenOutcome& outcome) {
-  failure = wizard::OpenFailureText(outcome.result);
+  failure = wizard::OpenFailureText(outcome);
 }
 
 void SayNoPartitionInTables() {

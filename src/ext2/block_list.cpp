@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ext2/extent_tree.h"
 #include "ext2/inode.h"
 #include "platform/byte_order.h"
 
@@ -23,6 +24,18 @@ uint64_t Reach(uint32_t perBlock, int depth) {
 
 }  // namespace
 
+void AppendDataBlock(const OpenVolume& volume, uint64_t block, BlockList& list) {
+  if (block == 0) {
+    list.AppendHoles(1);
+  } else if (block >= volume.layout.blocksCount || list.dataBlocks() >= volume.layout.blocksCount) {
+    // Outside the volume, or more data blocks than the volume has: the map is damaged, not the data.
+    list.MarkDamaged();
+    list.AppendHoles(1);
+  } else {
+    list.Append(static_cast<uint32_t>(block));
+  }
+}
+
 uint32_t BlockList::operator[](uint64_t index) const {
   if (index >= size_) return 0;
   auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
@@ -36,6 +49,8 @@ void BlockList::Append(uint32_t block) {
     AppendHoles(1);
     return;
   }
+  ++dataBlocks_;
+  mappedEnd_ = size_ + 1;
   if (!runs_.empty()) {
     Run& last = runs_.back();
     if (last.firstBlock != 0 && last.count < kMaxRunCount && uint64_t{last.firstBlock} + last.count == block) {
@@ -64,12 +79,23 @@ void BlockList::AppendHoles(uint64_t count) {
 void BlockList::clear() {
   runs_.clear();
   size_ = 0;
+  dataBlocks_ = 0;
+  mappedEnd_ = 0;
+  damaged_ = false;
 }
 
-void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list) {
+void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list,
+                         std::unordered_set<uint32_t>& seen) {
   const uint32_t perBlock = PointersPerBlock(volume);
   if (list.size() >= limit) return;
-  if (!InsideVolume(volume, block)) {
+  if (block == 0) {
+    list.AppendHoles(std::min(Reach(perBlock, depth), limit - list.size()));
+    return;
+  }
+  // A pointer outside the volume, or an indirect block met before (a loop, or two places sharing one block),
+  // maps nothing this file can trust: its reach is a hole and the file is damaged.
+  if (!InsideVolume(volume, block) || !seen.insert(block).second) {
+    list.MarkDamaged();
     list.AppendHoles(std::min(Reach(perBlock, depth), limit - list.size()));
     return;
   }
@@ -78,10 +104,30 @@ void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, ui
   for (uint32_t i = 0; i < perBlock && list.size() < limit; ++i) {
     const uint32_t entry = loadLe32(buffer, i * 4);
     if (depth == 1) {
-      list.Append(InsideVolume(volume, entry) ? entry : 0);
+      AppendDataBlock(volume, entry, list);
     } else {
-      AppendIndirectBlock(volume, entry, depth - 1, limit, list);
+      AppendIndirectBlock(volume, entry, depth - 1, limit, list, seen);
     }
+  }
+}
+
+void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList& list) {
+  list.clear();
+  const uint64_t bytes = InodeByteSize(inode, volume);
+  const uint64_t sizeBlocks = bytes / volume.blockSize() + (bytes % volume.blockSize() != 0);
+  // The inode's own flag decides, not the volume's feature word: a volume opened from a recovery-state file
+  // knows only its layout numbers, and a tree without its magic number is caught as damage all the same.
+  if ((inode.flags & kInodeFlagExtents) != 0) {
+    AppendExtentTree(volume, inode.blockBytes, sizeBlocks, list);
+    return;
+  }
+  const uint32_t perBlock = PointersPerBlock(volume);
+  const uint64_t reach = kDirectBlocks + Reach(perBlock, 1) + Reach(perBlock, 2) + Reach(perBlock, 3);
+  const uint64_t limit = std::min(reach, sizeBlocks);
+  for (uint32_t i = 0; i < kDirectBlocks && list.size() < limit; ++i) AppendDataBlock(volume, inode.block[i], list);
+  std::unordered_set<uint32_t> seen;
+  for (int depth = 1; depth <= 3; ++depth) {
+    AppendIndirectBlock(volume, inode.block[kDirectBlocks + depth - 1], depth, limit, list, seen);
   }
 }
 
@@ -89,16 +135,7 @@ void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& li
   list.clear();
   const auto inode = ReadInode(volume, inodeNumber);
   if (!inode) return;
-  const uint32_t perBlock = PointersPerBlock(volume);
-  const uint64_t reach = kDirectBlocks + Reach(perBlock, 1) + Reach(perBlock, 2) + Reach(perBlock, 3);
-  const uint64_t bytes = InodeByteSize(*inode, volume.revLevel);
-  const uint64_t limit = std::min(reach, bytes / volume.blockSize() + (bytes % volume.blockSize() != 0));
-  for (uint32_t i = 0; i < kDirectBlocks && list.size() < limit; ++i) {
-    list.Append(InsideVolume(volume, inode->block[i]) ? inode->block[i] : 0);
-  }
-  for (int depth = 1; depth <= 3; ++depth) {
-    AppendIndirectBlock(volume, inode->block[kDirectBlocks + depth - 1], depth, limit, list);
-  }
+  LoadBlockList(volume, *inode, list);
 }
 
 }  // namespace sm::ext2

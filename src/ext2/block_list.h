@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "ext2/ext2_volume.h"
@@ -29,21 +30,44 @@ class BlockList {
   void AppendHoles(uint64_t count);
   void clear();
 
+  // Set when the map was damaged: a pointer outside the volume, an indirect or extent block met twice, an extent
+  // tree that breaks its own rules. The entries it could not give are holes; copy-out counts such files.
+  bool damaged() const { return damaged_; }
+  void MarkDamaged() { damaged_ = true; }
+  // Entries that name a block (not holes).
+  uint64_t dataBlocks() const { return dataBlocks_; }
+  // One past the last entry that names a block: a damaged file's data cannot reach further.
+  uint64_t mappedEnd() const { return mappedEnd_; }
+
  private:
   std::vector<Run> runs_;
   uint64_t size_ = 0;
+  uint64_t dataBlocks_ = 0;
+  uint64_t mappedEnd_ = 0;
+  bool damaged_ = false;
 };
 
 // How many entries of each level one indirect block maps: block size / 4.
 inline uint32_t PointersPerBlock(const OpenVolume& volume) { return volume.blockSize() / 4; }
 
+// Appends one data block: a hole for 0; a hole that marks the list damaged for a block outside the volume, or
+// once the list holds as many data blocks as the volume has.
+void AppendDataBlock(const OpenVolume& volume, uint64_t block, BlockList& list);
+
 // Appends the blocks an indirect block of `depth` (1 single, 2 double, 3 triple) maps, until `list` holds
 // `limit` entries. A pointer that is 0 or not below blocksCount, at any level, stands for a hole of the size it
-// maps, so every later block keeps its offset.
-void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list);
+// maps, so every later block keeps its offset. An indirect block already in `seen` (a loop, or a block shared by
+// two places of the map) is a hole too and is not read again; it and out-of-volume pointers mark the list
+// damaged. No more data blocks are appended than the volume has.
+void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list,
+                         std::unordered_set<uint32_t>& seen);
 
-// Rebuilds `list` for inode N: as many entries as the inode's size covers, at most the reach of its map. Empty
-// when the inode lies beyond the last group.
+// Rebuilds `list` for an inode already read: as many entries as its size covers, at most the reach of its map,
+// from its extent tree when it has one, else from its block map.
+struct InodeFields;
+void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList& list);
+
+// Rebuilds `list` for inode N. Empty when the inode lies beyond the last group.
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list);
 
 }  // namespace sm::ext2

@@ -1,11 +1,13 @@
 // ext2_volume.h --- the layout numbers of the open ext2/ext3 volume and block reads relative to it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "disk/ext_superblock.h"
 #include "disk/sector_reader.h"
 
 namespace sm::ext2 {
@@ -29,6 +31,19 @@ struct Ext2Volume {
 using InodeTableList = std::vector<uint32_t>;
 
 inline constexpr uint32_t kMinInodeSize = 128;
+inline constexpr uint32_t kClassicDescriptorSize = 32;
+
+// The superblock's feature words and what follows from them. Not in the recovery-state file: ReloadInodeSize
+// reads them again from the superblock.
+struct VolumeFeatures {
+  uint32_t compat = 0;
+  uint32_t incompat = 0;
+  uint32_t roCompat = 0;
+  uint32_t descriptorSize = kClassicDescriptorSize;
+  uint32_t firstMetaBg = 0;
+  std::array<uint32_t, 2> backupGroups{};  // sparse_super2: the two groups that keep a superblock copy
+  bool has(uint32_t incompatFeature) const { return (incompat & incompatFeature) != 0; }
+};
 
 // Everything the engine needs to read the open volume. The inode size is kept beside the eleven layout numbers
 // because the recovery-state file stores only those; ReloadInodeSize recovers it from the superblock.
@@ -37,6 +52,7 @@ struct OpenVolume {
   Ext2Volume layout;
   uint32_t inodeSize = kMinInodeSize;
   uint32_t revLevel = 0;  // from revision 1 on, regular files keep a high half of their size
+  VolumeFeatures features;
   InodeTableList inodeTables;
 
   uint32_t blockSize() const { return layout.sectorsPerBlock * kSectorSize; }

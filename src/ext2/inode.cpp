@@ -13,15 +13,45 @@ InodeFields DecodeInode(std::span<const uint8_t, kMinInodeSize> record) {
   f.sizeLow = loadLe32(record, 4);
   f.mtime = loadLe32(record, 16);
   f.dtime = loadLe32(record, 20);
+  f.flags = loadLe32(record, 32);
   for (size_t i = 0; i < f.block.size(); ++i) f.block[i] = loadLe32(record, 40 + 4 * i);
+  std::copy_n(record.begin() + 40, f.blockBytes.size(), f.blockBytes.begin());
   f.sizeHigh = loadLe32(record, 108);
   return f;
 }
 
-uint64_t InodeByteSize(const InodeFields& inode, uint32_t revLevel) {
-  // Only regular files keep a high half; for folders, and on revision-0 volumes, the field is the directory ACL.
-  if (revLevel == 0 || (inode.mode & kInodeTypeMask) != kInodeTypeRegular) return inode.sizeLow;
+uint64_t InodeByteSize(const InodeFields& inode, uint32_t revLevel, bool largeFolders) {
+  // Only regular files keep a high half; for folders, and on revision-0 volumes, the field is the directory ACL,
+  // unless large_dir gives folders a high half too.
+  const uint32_t type = inode.mode & kInodeTypeMask;
+  const bool wide = type == kInodeTypeRegular || (largeFolders && type == kInodeTypeFolder);
+  if (revLevel == 0 || !wide) return inode.sizeLow;
   return (uint64_t{inode.sizeHigh} << 32) | inode.sizeLow;
+}
+
+uint64_t InodeByteSize(const InodeFields& inode, const OpenVolume& volume) {
+  return InodeByteSize(inode, volume.revLevel, volume.features.has(kIncompatLargeDir));
+}
+
+uint8_t EntryTypeFromMode(uint16_t mode) {
+  switch (mode & kInodeTypeMask) {
+    case 0x8000:
+      return 1;
+    case 0x4000:
+      return 2;
+    case 0x2000:
+      return 3;
+    case 0x6000:
+      return 4;
+    case 0x1000:
+      return 5;
+    case 0xC000:
+      return 6;
+    case 0xA000:
+      return 7;
+    default:
+      return 0;
+  }
 }
 
 std::optional<InodeLocation> LocateInode(const Ext2Volume& layout, uint32_t inodeSize,
@@ -51,7 +81,7 @@ void ReadInodeSummary(const OpenVolume& volume, uint32_t inodeNumber, uint32_t& 
   const auto inode = ReadInode(volume, inodeNumber);
   if (!inode) return;
   mtime = inode->mtime;
-  size = InodeByteSize(*inode, volume.revLevel);
+  size = InodeByteSize(*inode, volume);
 }
 
 std::optional<InodeFields> InodeReader::Read(uint32_t inodeNumber) {
@@ -78,7 +108,7 @@ void InodeReader::ReadSummary(uint32_t inodeNumber, uint32_t& mtime, uint64_t& s
   const auto inode = Read(inodeNumber);
   if (!inode) return;
   mtime = inode->mtime;
-  size = InodeByteSize(*inode, volume_.revLevel);
+  size = InodeByteSize(*inode, volume_);
 }
 
 }  // namespace sm::ext2

@@ -16,6 +16,9 @@ inline constexpr uint32_t kDirectBlocks = 12;
 inline constexpr uint32_t kInodeTypeMask = 0xF000;
 inline constexpr uint32_t kInodeTypeFolder = 0x4000;
 inline constexpr uint32_t kInodeTypeRegular = 0x8000;
+inline constexpr uint32_t kInodeTypeSymlink = 0xA000;
+inline constexpr uint32_t kInodeFlagExtents = 0x80000;        // i_block holds an extent tree
+inline constexpr uint32_t kInodeFlagInlineData = 0x10000000;  // the data is in the inode itself
 
 // The inode fields the engine uses (offsets within the inode record).
 struct InodeFields {
@@ -23,16 +26,25 @@ struct InodeFields {
   /*  4*/ uint32_t sizeLow = 0;
   /* 16*/ uint32_t mtime = 0;
   /* 20*/ uint32_t dtime = 0;
-  /* 40*/ std::array<uint32_t, 15> block{};  // 12 direct, then single-, double- and triple-indirect
-  /*108*/ uint32_t sizeHigh = 0;             // regular files of revision-1 volumes only
+  /* 32*/ uint32_t flags = 0;
+  /* 40*/ std::array<uint32_t, 15> block{};      // 12 direct, then single-, double- and triple-indirect
+  /* 40*/ std::array<uint8_t, 60> blockBytes{};  // the same 60 bytes, for an extent tree's root
+  /*108*/ uint32_t sizeHigh = 0;                 // regular files of revision-1 volumes only
 };
 
 // Decodes the first 128 bytes of an inode record.
 InodeFields DecodeInode(std::span<const uint8_t, kMinInodeSize> record);
 
 // The byte size of an inode: i_size, with i_size_high above it for regular files of a volume of revision 1 or
-// later (`revLevel` from its superblock).
-uint64_t InodeByteSize(const InodeFields& inode, uint32_t revLevel);
+// later (`revLevel` from its superblock), and for folders too when `largeFolders` (ext4's large_dir, where the
+// field is no longer the directory ACL).
+uint64_t InodeByteSize(const InodeFields& inode, uint32_t revLevel, bool largeFolders = false);
+// The same with the volume's revision and features.
+uint64_t InodeByteSize(const InodeFields& inode, const OpenVolume& volume);
+
+// The directory-entry type an inode's mode stands for (1 file, 2 folder, ... 7 symbolic link; 0 unknown), for
+// volumes without the filetype feature.
+uint8_t EntryTypeFromMode(uint16_t mode);
 
 // Where inode N lies: the absolute sector that holds its first 128 bytes and their offset in that sector.
 struct InodeLocation {

@@ -39,7 +39,7 @@ void ScanInodeTables(Ext2Workspace& workspace, AnalysisObserver& observer) {
         const LostInodeKind kind = ClassifyLostInode(inode.mode, inode.block[0], inode.dtime);
         if (n >= kFirstListedInode && kind != LostInodeKind::None) {
           const std::string name = "Inode" + std::to_string(n);
-          const uint64_t size = InodeByteSize(inode, volume.revLevel);
+          const uint64_t size = InodeByteSize(inode, volume);
           if (kind == LostInodeKind::Folder) {
             entries.AppendFolderEntry(name, n, kRootInode, inode.mtime, size);
             ++entries.folderCount;
@@ -92,9 +92,15 @@ void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode, RelinkState
   BlockList blocks;
   LoadBlockList(workspace.volume, folderInode, blocks);
   std::vector<uint8_t> block(workspace.volume.blockSize());
+  const bool typedEntries = workspace.volume.features.has(kIncompatFiletype);
   auto onEntry = [&](const DirectoryEntry& entry) {
     if (entry.name == "." || entry.name == "..") return;
-    const EntryKind kind = entry.fileType == kDirEntryFolder ? EntryKind::Folder : EntryKind::File;
+    uint8_t fileType = entry.fileType;
+    if (!typedEntries) {
+      const auto inode = ReadInode(workspace.volume, entry.inode);
+      fileType = inode ? EntryTypeFromMode(inode->mode) : 0;
+    }
+    const EntryKind kind = fileType == kDirEntryFolder ? EntryKind::Folder : EntryKind::File;
     const int64_t position = entries.FindByInode(kind, entry.inode);
     if (position < 0) return;
     if (kind == EntryKind::Folder) {

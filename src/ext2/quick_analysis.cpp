@@ -15,7 +15,17 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
   OpenVolume& volume = workspace.volume;
   EntryTree& entries = workspace.entries;
   std::vector<uint8_t> block(volume.blockSize());
-  auto onEntry = [&](const DirectoryEntry& entry) {
+  const bool typedEntries = volume.features.has(kIncompatFiletype);
+  auto onEntry = [&](const DirectoryEntry& read) {
+    DirectoryEntry typed;
+    if (!typedEntries) {
+      // Without the filetype feature the byte after name_len means nothing: the type is the inode's.
+      if (read.name == "." || read.name == "..") return;
+      typed = read;
+      const auto inode = inodes.Read(read.inode);
+      typed.fileType = inode ? EntryTypeFromMode(inode->mode) : 0;
+    }
+    const DirectoryEntry& entry = typedEntries ? read : typed;
     if (entry.fileType == kDirEntryFolder) {
       if (entry.name == "." || entry.name == "..") return;
       if (!foldersSeen.insert(entry.inode).second) return;

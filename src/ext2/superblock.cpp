@@ -25,8 +25,36 @@ std::string_view SuperblockCheckText(SuperblockCheck check) {
       return "a group has more blocks than its bitmap can describe";
     case SuperblockCheck::BadInodeSize:
       return "inode size is not a power of two from 128 to the block size";
+    case SuperblockCheck::UnsupportedFeatures:
+      return "unsupported file-system features";
+    case SuperblockCheck::InodesPerGroupTooLarge:
+      return "a group has more inodes than its bitmap can describe";
+    case SuperblockCheck::InodesCountMismatch:
+      return "the inode count is not the group count times the inodes per group";
+    case SuperblockCheck::TooManyBlocks:
+      return "the volume has 2^32 blocks or more";
+    case SuperblockCheck::BadDescriptorSize:
+      return "group descriptor size is not a power of two from 32 to 1024";
   }
   return "unknown";
+}
+
+uint32_t DescriptorSizeOf(const SuperblockFields& fields) {
+  if (fields.revLevel == 0 || !fields.has(kIncompat64Bit)) return kClassicDescriptorSize;
+  const uint32_t size = fields.descSize;
+  const bool powerOfTwo = size != 0 && (size & (size - 1)) == 0;
+  return powerOfTwo && size >= kClassicDescriptorSize && size <= 1024 ? size : 0;
+}
+
+void LoadFeatures(const SuperblockFields& fields, OpenVolume& volume) {
+  VolumeFeatures& v = volume.features;
+  v = VolumeFeatures{};
+  if (fields.revLevel == 0) return;
+  v.compat = fields.featureCompat;
+  v.incompat = fields.featureIncompat;
+  v.roCompat = fields.featureRoCompat;
+  v.descriptorSize = DescriptorSizeOf(fields);
+  v.firstMetaBg = fields.firstMetaBg;
 }
 
 uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize) {
@@ -52,6 +80,20 @@ SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, 
   if (f.blocksPerGroup > 8 * blockSize) return SuperblockCheck::BlocksPerGroupTooLarge;
   const uint32_t inodeSize = InodeSizeOf(f, blockSize);
   if (inodeSize == 0) return SuperblockCheck::BadInodeSize;
+  // Features are only defined from revision 1 on; a revision-0 superblock's feature words are not looked at.
+  if (f.revLevel != 0 && (f.featureIncompat & ~kIncompatReadable) != 0) return SuperblockCheck::UnsupportedFeatures;
+  // One inode bitmap block describes the group's inodes; a larger count is damage, and would keep the lost-data
+  // search busy for hours.
+  if (f.inodesPerGroup > 8 * blockSize) return SuperblockCheck::InodesPerGroupTooLarge;
+  const bool wide = f.revLevel != 0 && f.has(kIncompat64Bit);
+  if (wide && f.blocksCountHigh != 0) return SuperblockCheck::TooManyBlocks;
+  const uint32_t descriptorSize = DescriptorSizeOf(f);
+  if (descriptorSize == 0) return SuperblockCheck::BadDescriptorSize;
+  // Every group has the same number of inodes, so the inode count follows from the block count.
+  const uint64_t firstDataBlock = blockSize == 1024 ? 1 : 0;
+  const uint64_t groupsFromBlocks =
+      f.blocksCount > firstDataBlock ? (f.blocksCount - firstDataBlock + f.blocksPerGroup - 1) / f.blocksPerGroup : 0;
+  if (uint64_t{f.inodesCount} != groupsFromBlocks * f.inodesPerGroup) return SuperblockCheck::InodesCountMismatch;
 
   Ext2Volume& v = volume.layout;
   v.sectorsPerBlock = sectorsPerBlock;
@@ -64,6 +106,7 @@ SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, 
   v.superblockSector = sectorNumber;
   volume.inodeSize = inodeSize;
   volume.revLevel = f.revLevel;
+  LoadFeatures(f, volume);
   return SuperblockCheck::Accepted;
 }
 
@@ -77,6 +120,8 @@ bool ReloadInodeSize(OpenVolume& volume) {
   if (inodeSize == 0) return false;
   volume.inodeSize = inodeSize;
   volume.revLevel = f.revLevel;
+  if (DescriptorSizeOf(f) == 0) return false;
+  LoadFeatures(f, volume);
   return true;
 }
 

@@ -37,9 +37,16 @@ inline bool ValidateSuperblock(uint32_t sectorNumber, std::span<const uint8_t, k
 // two from 128 up to the block size.
 uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize);
 
+// The group descriptor size: 32 bytes, or s_desc_size with the 64bit feature (0 when that is not a power of two
+// from 32 to 1024).
+uint32_t DescriptorSizeOf(const SuperblockFields& fields);
+
+// Copies the feature words and the fields that depend on them into `volume.features`.
+void LoadFeatures(const SuperblockFields& fields, OpenVolume& volume);
+
 // Re-reads the superblock at `volume.layout.superblockSector` to restore the inode size of a volume whose layout
-// numbers came from a recovery-state file (and the revision with it). False (inode size left at 128) when it cannot be
-// read or is damaged.
+// numbers came from a recovery-state file (and the revision and features with it). False (inode size left at 128) when
+// it cannot be read or is damaged.
 bool ReloadInodeSize(OpenVolume& volume);
 
 }  // namespace sm::ext2

@@ -14,6 +14,11 @@ enum class SuperblockCheck {
   InodesPerGroupExceedsCount,  // a group with more inodes than the volume
   BlocksPerGroupTooLarge,      // more blocks than one block bitmap can describe (8 × block size)
   BadInodeSize,                // rev 1 inode size not a power of two from 128 up to the block size
+  UnsupportedFeatures,         // an incompat feature this program cannot read
+  InodesPerGroupTooLarge,      // more inodes per group than one inode bitmap can describe (8 × block size)
+  InodesCountMismatch,         // s_inodes_count is not the group count × inodes per group
+  TooManyBlocks,               // a 64-bit block count of 2^32 blocks or more
+  BadDescriptorSize,           // 64bit volume whose descriptor size is not a power of two from 32 to 1024
 };
 
 // A short English description of a check result, for logs and test messages.

@@ -1,6 +1,7 @@
 // engine_texts.cpp --- the texts of the engine's outcomes.
 #include "wizard/engine_texts.h"
 
+#include "disk/ext_superblock.h"
 #include "partition/partition_list.h"
 #include "platform/product.h"
 
@@ -34,10 +35,26 @@ const char* OpenFailureText(ext2::OpenResult result) {
       return "No valid superblock found";
     case ext2::OpenResult::NoDescriptors:
       return "No valid gdb found";
+    case ext2::OpenResult::UnsupportedFeatures:
+      return "unsupported file-system features";
     case ext2::OpenResult::Opened:
       break;
   }
   return "";
+}
+
+std::string OpenFailureText(const ext2::OpenOutcome& outcome) {
+  std::string text = OpenFailureText(outcome.result);
+  if (outcome.result == ext2::OpenResult::UnsupportedFeatures) {
+    text += ": " + IncompatFeatureNames(outcome.unsupportedIncompat);
+  } else if (outcome.result == ext2::OpenResult::NoSuperblock &&
+             outcome.primaryCheck != ext2::SuperblockCheck::BadMagic &&
+             outcome.primaryCheck != ext2::SuperblockCheck::Accepted) {
+    // The primary superblock was there but implausible: say which field, so that the user knows why.
+    text +=
+        " (the primary superblock was refused: " + std::string(ext2::SuperblockCheckText(outcome.primaryCheck)) + ")";
+  }
+  return text;
 }
 
 }  // namespace sm::wizard

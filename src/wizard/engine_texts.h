@@ -27,6 +27,9 @@ std::string PartitionListFullText();
 std::string SearchPositionText(uint64_t sector, uint64_t total);
 // "No valid superblock found" or "No valid gdb found".
 const char* OpenFailureText(ext2::OpenResult result);
+// The same, with the features that refused the volume ("unsupported file-system features: encrypt, dirdata") or
+// the reason the primary superblock was refused when no backup could stand in for it.
+std::string OpenFailureText(const ext2::OpenOutcome& outcome);
 
 // The message box of a problem of the disk enumeration, with its caption.
 MessageRequest EnumerationProblemMessage(EnumerationProblem problem);

@@ -135,7 +135,7 @@ void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusTex
 void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
 void MainWizard::ChangeStep(int delta) { context_.step += delta; }
 void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
-  ShowMessage({OpenFailureText(outcome.result), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
+  ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
 }
 void MainWizard::OnWalkEnded() { ShowPage(Page::FolderTreeLocked); }
 void MainWizard::OnLostSearchLinked() {

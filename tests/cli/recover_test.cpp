@@ -1,6 +1,6 @@
 // End-to-end tests of salvagemeister-cli recover: what it writes is compared byte for byte with the source tree.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -71,9 +71,11 @@ class CliRecoverTest : public ::testing::Test {
   }
 
   // Makes the file system from src_, puts it in partition 0 of a disk image and makes that disk 0.
-  void MakeDisk(uint32_t blockSize = 4096, uint64_t sizeBytes = 24 << 20, std::vector<std::string> debugfs = {}) {
+  void MakeDisk(uint32_t blockSize = 4096, uint64_t sizeBytes = 24 << 20, std::vector<std::string> debugfs = {},
+                const std::string& fsType = "ext2") {
     fsImage_ = env_.File("fs.img");
     testing::ExtFsOptions options;
+    options.fsType = fsType;
     options.blockSize = blockSize;
     options.sizeBytes = sizeBytes;
     options.sourceDir = src_;
@@ -92,8 +94,8 @@ class CliRecoverTest : public ::testing::Test {
 
   int Recover(const std::string& extra, std::string* output = nullptr) {
     std::string text;
-    const int status = RunCommand("TZ=UTC " + Cli() + " --disk " + disk_ + " recover --partition 0 --to " + out_ +
-                                      " " + extra + " </dev/null 2>&1",
+    const int status = RunCommand("TZ=UTC " + Cli() + " --disk " + disk_ + " recover --partition 0 --to " + out_ + " " +
+                                      extra + " </dev/null 2>&1",
                                   &text);
     if (output) *output = text;
     return status;
@@ -114,11 +116,9 @@ class CliRecoverTest : public ::testing::Test {
         ADD_FAILURE() << "missing " << path;
         continue;
       }
-      EXPECT_TRUE(it->second == content) << path << ": " << it->second.size() << " bytes, expected "
-                                         << content.size();
+      EXPECT_TRUE(it->second == content) << path << ": " << it->second.size() << " bytes, expected " << content.size();
     }
-    for (const auto& [path, content] : actual)
-      EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
+    for (const auto& [path, content] : actual) EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
   }
 
   testing::TestEnvironment env_;
@@ -170,6 +170,49 @@ TEST_F(CliRecoverTest, OneKilobyteBlocksReachTheTripleIndirectBlock) {
   ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
 }
 
+TEST_F(CliRecoverTest, Ext4FilesComeBackByteForByteWithTheirTimes) {
+  testing::WritePatternFile(src_ + "/sizes/one_block", 4096, 1);
+  testing::WritePatternFile(src_ + "/sizes/five_thousand", 5000, 3);
+  testing::WriteTreeFile(src_, "sizes/empty", "");
+  testing::WritePatternFile(src_ + "/big/three_megabytes", 3 * 1048576 + 333, 4);
+  WriteAt(src_ + "/sparse/holes", 0, std::string(100, 'a'));
+  WriteAt(src_ + "/sparse/holes", 40 * 4096 + 7, std::string(4096, 'b'));
+  WriteAt(src_ + "/sparse/holes", 300 * 4096, "end");
+  WriteAt(src_ + "/sparse/trailing_hole", 0, "x");
+  fs::resize_file(src_ + "/sparse/trailing_hole", 30 * 4096 + 10);
+  for (int i = 0; i < 500; ++i) testing::WriteTreeFile(src_, "many/n" + std::to_string(i), std::to_string(i));
+  SetMtime(src_ + "/sizes/five_thousand", 1136073600);
+  MakeDisk(4096, 32 << 20, {}, "ext4");
+
+  std::string output;
+  ASSERT_EQ(Recover("", &output), 0) << output;
+  ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
+  EXPECT_NE(output.find("Failed: 0"), std::string::npos) << output;
+  struct stat st {};
+  ASSERT_EQ(::stat((out_ + "/sizes/five_thousand").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1136073600);
+}
+
+TEST_F(CliRecoverTest, AVolumeWithFeaturesItCannotReadIsRefusedByName) {
+  testing::WriteTreeFile(src_, "a.txt", "a");
+  MakeDisk(4096, 16 << 20, {"feature -metadata_csum"}, "ext4");
+  // s_feature_incompat gains inline_data (which this program does not read) and an unnamed bit.
+  std::ifstream in(fsImage_, std::ios::binary);
+  in.seekg(1024 + 96);
+  uint8_t word[4] = {};
+  in.read(reinterpret_cast<char*>(word), 4);
+  in.close();
+  word[1] |= 0x80;  // 0x8000 inline_data
+  word[3] |= 0x40;  // 0x40000000
+  testing::WriteBytesAt(fsImage_, 1024 + 96, {word[0], word[1], word[2], word[3]});
+  PutOnDisk();
+  std::string output;
+  EXPECT_EQ(Recover("", &output), 1) << output;
+  EXPECT_NE(output.find("unsupported file-system features: inline_data, incompat_0x40000000"), std::string::npos)
+      << output;
+  EXPECT_FALSE(fs::exists(out_ + "/a.txt"));
+}
+
 TEST_F(CliRecoverTest, DeletedFilesComeBackFromTheLostDataSearch) {
   testing::WritePatternFile(src_ + "/keep/alive.bin", 20000, 5);
   testing::WritePatternFile(src_ + "/gone/deleted.bin", 30000, 6);
@@ -218,7 +261,8 @@ TEST_F(CliRecoverTest, FiltersSelectByExtensionDateAndFolder) {
       {"--after 01/01/2005 --before 31/12/2005",
        {"docs/REPORT.DOC", "docs/notes.txt", "docs/Makefile", "docs/CORE", "top.doc"}},
       {"--ext doc --after 01/01/2005", {"docs/REPORT.DOC", "top.doc"}},
-      {"--path /docs --path /new", {"docs/REPORT.DOC", "docs/notes.txt", "docs/Makefile", "docs/CORE", "new/sheet.xls"}},
+      {"--path /docs --path /new",
+       {"docs/REPORT.DOC", "docs/notes.txt", "docs/Makefile", "docs/CORE", "new/sheet.xls"}},
       {"--path /old --ext xls", {}},
   };
   for (const Case& c : cases) {

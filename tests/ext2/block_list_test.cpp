@@ -170,9 +170,56 @@ TEST_F(BlockListTest, PointersOutsideTheVolumeAreHoles) {
   EXPECT_EQ(list[1], 0u);
   EXPECT_NE(list[11], 0u);
   for (int k = 12; k < 20; ++k) EXPECT_EQ(list[k], 0u) << k;
+  EXPECT_TRUE(list.damaged());
   LoadBlockList(workspace_.volume, File("small").inode, list);  // blocksCount itself is outside
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0], 0u);
+  EXPECT_TRUE(list.damaged());
+}
+
+TEST_F(BlockListTest, AnIndirectBlockMetTwiceIsReadOnceAndMarksTheFileDamaged) {
+  sm::testing::WriteTreeFile(source_, "loop", std::string(1024, 'l'));
+  sm::testing::WriteTreeFile(source_, "shared", std::string(1024, 's'));
+  sm::testing::WritePatternFile(source_ + "/sound", 300 * 1024, 3);
+  ExtFsOptions options;
+  options.sizeBytes = 16 << 20;
+  options.sourceDir = source_;
+  sm::testing::MakeExtFileSystem(fs_, options);
+  // "loop": its one data block becomes its triple-indirect block and names itself in every slot, with a size of
+  // 12 GiB: followed blindly it maps itself 256³ times. "shared": its single- and double-indirect pointers name
+  // one block, which names itself.
+  for (const char* name : {"loop", "shared"}) {
+    std::string out = sm::testing::RunDebugfs(fs_, {std::string("blocks /") + name}, false);
+    out = out.substr(0, out.find_last_not_of(" \n") + 1);
+    const uint32_t block = static_cast<uint32_t>(std::stoul(out.substr(out.find_last_of('\n') + 1)));
+    std::vector<uint8_t> pointers(1024);
+    for (size_t i = 0; i < 256; ++i) storeLe32(pointers, i * 4, block);
+    sm::testing::WriteBytesAt(fs_, uint64_t{block} * 1024, pointers);
+    const std::string n = std::string("/") + name;
+    if (std::string(name) == "loop") {
+      sm::testing::RunDebugfs(fs_,
+                              {"sif " + n + " block[TIND] " + std::to_string(block), "sif " + n + " size 12884902912"});
+    } else {
+      sm::testing::RunDebugfs(fs_, {"sif " + n + " block[0] 0", "sif " + n + " block[IND] " + std::to_string(block),
+                                    "sif " + n + " block[DIND] " + std::to_string(block), "sif " + n + " size 400000"});
+    }
+  }
+  testing::MakeDiskWith(env_, fs_);
+  ASSERT_EQ(testing::Analyse(workspace_, fs_, observer_), OpenResult::Opened);
+
+  BlockList list;
+  LoadBlockList(workspace_.volume, File("loop").inode, list);
+  EXPECT_TRUE(list.damaged());
+  EXPECT_EQ(list.dataBlocks(), 1u);
+  EXPECT_EQ(list.mappedEnd(), 1u);
+  LoadBlockList(workspace_.volume, File("shared").inode, list);
+  EXPECT_TRUE(list.damaged());
+  // The single-indirect block maps its own number 256 times (that much is a plain map); read as the
+  // double-indirect block it is met again and maps nothing more.
+  EXPECT_EQ(list.dataBlocks(), 256u);
+  LoadBlockList(workspace_.volume, File("sound").inode, list);
+  EXPECT_FALSE(list.damaged());
+  EXPECT_EQ(list.dataBlocks(), 300u);
 }
 
 TEST_F(BlockListTest, SizesOfFourGibibytesAndMoreKeepTheirHighHalf) {

@@ -207,5 +207,29 @@ TEST(LostSearchLinksTest, HardLinksKeepEveryNameAndALoopBackToAnAncestorIsNotFol
   EXPECT_GE(workspace.folderTree.itemCount(), 4u);
 }
 
+TEST_F(LostSearchTest, Ext4DeletedFilesAndLostFoldersAreFoundAsOnExt2) {
+  auto inodes = MakeAndAnalyse("ext4", 256);
+  RunLostDataSearch(workspace_, stop_, observer_);
+  const EntryNode* deleted = Find(EntryKind::File, inodes["docs/deleted.txt"]);
+  ASSERT_NE(deleted, nullptr);
+  EXPECT_EQ(deleted->parentInode, kDeletedFilesInode);
+  EXPECT_EQ(deleted->fileType, 8);
+  // Whatever the deletion left of its extent tree is read as such: the data, or nothing, never other blocks.
+  const std::string data = testing::ReadThroughBlockList(workspace_.volume, deleted->inode, deleted->size);
+  EXPECT_TRUE(data == "deleted but intact" || data.find_first_not_of('\0') == std::string::npos) << data;
+  const EntryNode* kept = Find(EntryKind::File, inodes["docs/kept.txt"]);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->name, "kept.txt");
+  EXPECT_EQ(kept->parentInode, inodes["docs"]);
+  EXPECT_EQ(testing::ReadThroughBlockList(workspace_.volume, kept->inode, kept->size), "kept");
+  const EntryNode* gone = Find(EntryKind::Folder, inodes["gone"]);
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->parentInode, kRootInode);
+  const EntryNode* sub = Find(EntryKind::Folder, inodes["gone/sub"]);
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->name, "sub");
+  EXPECT_EQ(sub->parentInode, inodes["gone"]);
+}
+
 }  // namespace
 }  // namespace sm::ext2

@@ -32,11 +32,11 @@ TEST(VolumeBoundsTest, ASuperblockClaimingBillionsOfGroupsEndsAtThePartitionEnd)
   const std::string image = env.File("disk.img");
   testing::CreateSparseImage(image, 1 << 20);
   std::vector<uint8_t> sb(512, 0);
-  storeLe32(sb, 0, 0xFFFFFFFF);  // s_inodes_count
-  storeLe32(sb, 4, 1024);        // s_blocks_count
+  storeLe32(sb, 0, 536870912);   // s_inodes_count: one per group, as the block count asks
+  storeLe32(sb, 4, 0xFFFFFFFF);  // s_blocks_count
   storeLe32(sb, 24, 0);          // 1 KiB blocks
   storeLe32(sb, 32, 8);          // s_blocks_per_group
-  storeLe32(sb, 40, 1);          // s_inodes_per_group: 4,294,967,295 groups
+  storeLe32(sb, 40, 1);          // s_inodes_per_group: 536,870,912 groups
   sb[56] = 0x53;
   sb[57] = 0xEF;
   testing::WriteBytesAt(image, 1024, sb);

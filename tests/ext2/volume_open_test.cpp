@@ -73,7 +73,41 @@ TEST(SuperblockTest, RejectsWithTheFirstFailingCheck) {
       {"no inodes per group", [](auto& s) { storeLe32(s, 40, 0); }, SuperblockCheck::ZeroPerGroup},
       {"more inodes per group than inodes", [](auto& s) { storeLe32(s, 40, 4097); },
        SuperblockCheck::InodesPerGroupExceedsCount},
-      {"one group shorter than its nominal size", [](auto& s) { storeLe32(s, 4, 4000); }, SuperblockCheck::Accepted},
+      {"one group shorter than its nominal size",
+       [](auto& s) {
+         storeLe32(s, 4, 4000);
+         storeLe32(s, 0, 2048);
+       },
+       SuperblockCheck::Accepted},
+      {"inodes of three groups in two groups' blocks", [](auto& s) { storeLe32(s, 0, 6144); },
+       SuperblockCheck::InodesCountMismatch},
+      {"more inodes per group than one bitmap block describes (2^32 - 1)",
+       [](auto& s) {
+         storeLe32(s, 40, 0xFFFFFFFF);
+         storeLe32(s, 0, 0xFFFFFFFF);
+       },
+       SuperblockCheck::InodesPerGroupTooLarge},
+      {"inodes per group at one bitmap block", [](auto& s) { storeLe32(s, 40, 8192), storeLe32(s, 0, 16384); },
+       SuperblockCheck::Accepted},
+      {"unknown incompat feature", [](auto& s) { storeLe32(s, 96, 0x2 | 0x80000000); },
+       SuperblockCheck::UnsupportedFeatures},
+      {"encrypted names", [](auto& s) { storeLe32(s, 96, 0x10000); }, SuperblockCheck::UnsupportedFeatures},
+      {"ext4's default features", [](auto& s) { storeLe32(s, 96, 0x2c2), storeLe16(s, 254, 64); },
+       SuperblockCheck::Accepted},
+      {"unknown ro_compat feature is read", [](auto& s) { storeLe32(s, 100, 0x80000000); }, SuperblockCheck::Accepted},
+      {"revision 0 ignores the feature words",
+       [](auto& s) {
+         storeLe32(s, 76, 0);
+         storeLe32(s, 96, 0xFFFFFFFF);
+       },
+       SuperblockCheck::Accepted},
+      {"64bit with 2^32 blocks or more",
+       [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 64), storeLe32(s, 336, 1); },
+       SuperblockCheck::TooManyBlocks},
+      {"64bit with a descriptor size of 48", [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 48); },
+       SuperblockCheck::BadDescriptorSize},
+      {"64bit with a descriptor size of 2048", [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 2048); },
+       SuperblockCheck::BadDescriptorSize},
       {"group beyond one bitmap", [](auto& s) { storeLe32(s, 32, 8193); }, SuperblockCheck::BlocksPerGroupTooLarge},
       {"inode size not a power of two", [](auto& s) { storeLe16(s, 88, 192); }, SuperblockCheck::BadInodeSize},
       {"inode size above the block size", [](auto& s) { storeLe16(s, 88, 2048); }, SuperblockCheck::BadInodeSize},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "disk/ext_superblock.h"
 #include "platform/product.h"
 
 namespace sm::wizard {
@@ -23,11 +24,44 @@ TEST(EngineTextsTest, EnumerationProblemsAreSaidWithTheirCaptions) {
     EXPECT_EQ(m.caption, c.caption);
     EXPECT_EQ(m.icon, MessageIcon::Error);
   }
-  EXPECT_STREQ(OpenFailureText(ext2::OpenResult::NoSuperblock), "No valid superblock found");
-  EXPECT_STREQ(OpenFailureText(ext2::OpenResult::NoDescriptors), "No valid gdb found");
   EXPECT_EQ(PartitionsFoundText(3), "Partitions Found : 3");
   EXPECT_EQ(SearchPositionText(696, 1000), "Searching Partitions 696 / 1000");
   EXPECT_NE(PartitionListFullText().find("the list is full"), std::string::npos);
+}
+
+TEST(OpenFailureTextTest, NamesTheFeaturesOrTheFieldThatRefusedTheVolume) {
+  struct Case {
+    ext2::OpenResult result;
+    ext2::SuperblockCheck primaryCheck;
+    uint32_t unsupported;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {ext2::OpenResult::UnsupportedFeatures, ext2::SuperblockCheck::UnsupportedFeatures,
+       kIncompatInlineData | kIncompatEncrypt, "unsupported file-system features: inline_data, encrypt"},
+      {ext2::OpenResult::UnsupportedFeatures, ext2::SuperblockCheck::UnsupportedFeatures, 0x80000000,
+       "unsupported file-system features: incompat_0x80000000"},
+      {ext2::OpenResult::NoSuperblock, ext2::SuperblockCheck::BadMagic, 0, "No valid superblock found"},
+      {ext2::OpenResult::NoSuperblock, ext2::SuperblockCheck::InodesPerGroupTooLarge, 0,
+       "No valid superblock found (the primary superblock was refused: a group has more inodes than its bitmap "
+       "can describe)"},
+      {ext2::OpenResult::NoDescriptors, ext2::SuperblockCheck::Accepted, 0, "No valid gdb found"},
+  };
+  for (const Case& c : cases) {
+    ext2::OpenOutcome outcome;
+    outcome.result = c.result;
+    outcome.primaryCheck = c.primaryCheck;
+    outcome.unsupportedIncompat = c.unsupported;
+    EXPECT_EQ(OpenFailureText(outcome), c.expected);
+  }
+}
+
+TEST(FeatureNamesTest, EveryKnownBitHasItsToolName) {
+  EXPECT_EQ(IncompatFeatureNames(kIncompatReadable),
+            "filetype, needs_recovery, meta_bg, extent, 64bit, mmp, flex_bg, ea_inode, metadata_csum_seed, "
+            "large_dir, casefold");
+  EXPECT_EQ(RoCompatFeatureNames(0x400 | 0x80000000), "metadata_csum, ro_compat_0x80000000");
+  EXPECT_EQ(IncompatFeatureNames(0), "");
 }
 
 }  // namespace
