@@ -18,6 +18,10 @@ ExtSuperblock DecodeExtSuperblock(std::span<const uint8_t, kSectorSize> sector) 
   sb.revLevel = loadLe32(sector, 76);
   sb.inodeSize = loadLe16(sector, 88);
   sb.blockGroupNumber = loadLe16(sector, 90);
+  sb.featureCompat = loadLe32(sector, 92);
+  sb.featureIncompat = loadLe32(sector, 96);
+  sb.featureRoCompat = loadLe32(sector, 100);
+  sb.blocksCountHi = loadLe32(sector, 336);
   std::copy_n(sector.begin() + 104, sb.uuid.size(), sb.uuid.begin());
   return sb;
 }
