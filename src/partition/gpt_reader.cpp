@@ -1,6 +1,7 @@
 // gpt_reader.cpp --- the primary header first, the backup when the primary is damaged.
 #include "partition/gpt_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -24,7 +25,10 @@ class GptAttempt {
   GptFault TryHeader(uint64_t lba) {
     std::vector<uint8_t> block(lbaBytes_);
     if (lba > UINT64_MAX / lbaBytes_) return GptFault::Unreadable;
-    const bool whole = disk_.reader().Read(lba * (lbaBytes_ / kSectorBytes), lbaBytes_ / kSectorBytes, block.data());
+    // Looking for a header asks nothing about bad sectors: every MBR disk is probed at LBA 1 and at its end.
+    const bool whole =
+        disk_.reader().ReadQuietly(lba * (lbaBytes_ / kSectorBytes), lbaBytes_ / kSectorBytes, block.data());
+    if (!whole) std::fill(block.begin(), block.end(), 0);
     GptHeader header;
     GptFault fault = CheckGptHeader(block, lba, diskLbas_, &header);
     if (fault != GptFault::NoSignature) report_.signatureSeen = true;

@@ -10,6 +10,7 @@
 
 #include "fixtures/disk_image_builder.h"
 #include "fixtures/fixture_env.h"
+#include "fixtures/recording_presenter.h"
 #include "fixtures/test_disks.h"
 #include "partition/gpt_header.h"
 #include "partition/partition_table_walk.h"
@@ -240,6 +241,17 @@ TEST_F(GptDiskTest, DamageOfEitherCopyIsReadFromTheOther) {
     EXPECT_EQ(Rows(), kTableRows) << c.name;
     testing::CloseTestDisks();
   }
+}
+
+TEST_F(GptDiskTest, AnUnreadablePrimaryHeaderIsReadFromTheBackupWithoutAQuestion) {
+  ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "1", 1);
+  testing::ScriptedBadSectorPrompt prompt({BadSectorAnswer::Skip});
+  const TableReadOutcome outcome = ReadPartitionTables(testing::TestDisk(0), nullptr);
+  ::unsetenv("SALVAGEMEISTER_FAIL_SECTORS");
+  EXPECT_EQ(outcome.gpt.used, GptHeaderUsed::Backup);
+  EXPECT_EQ(outcome.gpt.primaryFault, GptFault::Unreadable);
+  EXPECT_EQ(Rows(), kTableRows);
+  EXPECT_EQ(prompt.asked, 0);
 }
 
 TEST_F(GptDiskTest, BothCopiesDamagedFallsBackToTheSuperblockSearch) {
