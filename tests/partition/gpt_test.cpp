@@ -330,3 +330,29 @@ TEST(MbrClippingTest, APartitionPastTheDiskIsClippedToIt) {
 
 }  // namespace
 }  // namespace sm
+
+namespace sm {
+namespace {
+
+TEST(FourKibSectorGptTest, HeaderAtByte4096AndLbasInFourKibUnits) {
+  testing::TestEnvironment env;
+  const std::string image = env.File("4kn.img");
+  testing::CreateSparseImage(image, 64 << 20);
+  env.UseDisks({image});
+  // fdisk writes a 4096-byte-sector GPT on an image file when told the sector size: one 16 MiB Linux partition.
+  const std::string cmd =
+      "printf 'g\\nn\\n\\n\\n+16M\\nw\\n' | PATH=/usr/sbin:/sbin:$PATH fdisk -b 4096 " + image + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  testing::WriteBytesAt(image, 4096, std::vector<uint8_t>(4096, 0));  // and the backup must serve
+  const TableReadOutcome outcome = ReadPartitionTables(testing::TestDisk(0), nullptr);
+  EXPECT_EQ(outcome.gpt.lbaBytes, 4096u);
+  EXPECT_EQ(outcome.gpt.used, GptHeaderUsed::Backup);
+  EXPECT_EQ(outcome.gpt.headerLba, (64u << 20) / 4096 - 1);
+  const PartitionList& list = testing::TestDisk(0).partitions();
+  ASSERT_EQ(list.partitionCount, 1u);
+  EXPECT_EQ(list.records[0].startSector, 256u * 8);
+  EXPECT_EQ(list.records[0].sectorCount, 4096u * 8);
+}
+
+}  // namespace
+}  // namespace sm
