@@ -29,8 +29,10 @@ const char* PartitionSourceName(PartitionSource source) {
       return "GPT";
     case PartitionSource::Search:
       return "found by search";
+    case PartitionSource::Unknown:
+      break;
   }
-  return "?";
+  return "unknown";
 }
 
 bool RecordPartition(PartitionList& list, uint64_t startSector, uint64_t sectorCount, PartitionTreeSink* tree,

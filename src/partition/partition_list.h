@@ -11,6 +11,7 @@ namespace sm {
 
 // Where a partition of the list came from.
 enum class PartitionSource : uint8_t {
+  Unknown,  // not said (a list restored from a recovery-state file)
   Mbr,      // a primary entry of the master boot record
   Logical,  // an entry of the extended-partition chain
   Gpt,      // an entry of the GUID partition table
@@ -24,7 +25,7 @@ struct PartitionInfo {
   uint64_t startSector = 0;  // absolute first sector on the disk
   uint64_t sectorCount = 0;
   TreeItemHandle treeNode = kNoTreeItem;  // the partition's node in the partition tree
-  PartitionSource source = PartitionSource::Mbr;
+  PartitionSource source = PartitionSource::Unknown;
   FileSystemKind fileSystem = FileSystemKind::Unknown;
   // The table (or the superblock) gave more sectors than the disk has: sectorCount was cut to the disk's end,
   // and claimedSectors keeps what was given.
@@ -46,7 +47,7 @@ std::string PartitionLabel(uint32_t index);
 
 // "ext2", "ext3", "ext4" or "unknown".
 const char* FileSystemName(FileSystemKind kind);
-// "MBR", "logical", "GPT" or "found by search".
+// "MBR", "logical", "GPT", "found by search" or "unknown".
 const char* PartitionSourceName(PartitionSource source);
 
 // Where discovery puts the nodes of the partitions it finds: each one the last child of the tree's root node
