@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
   std::printf("partitions found:\n");
   const sm::PartitionList& list = disk->partitions();
   for (uint32_t i = 0; i < list.partitionCount; ++i)
-    std::printf("  start %u  sectors %u\n", list.records[i].startSector, list.records[i].sectorCount);
+    std::printf("  start %llu  sectors %llu\n", static_cast<unsigned long long>(list.records[i].startSector),
+                static_cast<unsigned long long>(list.records[i].sectorCount));
 
   std::fflush(stdout);
   if (Shell("PATH=/usr/sbin:/sbin:$PATH command -v gpart > /dev/null") == 0) {

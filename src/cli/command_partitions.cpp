@@ -12,6 +12,7 @@
 #include "platform/message_box.h"
 #include "platform/product.h"
 #include "wizard/engine_texts.h"
+#include "wizard/partition_texts.h"
 
 namespace sm::cli {
 namespace {
@@ -98,13 +99,18 @@ int RunPartitions(const CommandContext& context) {
 
   int status = 0;
   if (search == "table") {
-    if (WalkPartitionTables(diskContext, nullptr) == 0) SayNoPartitionInTables();
+    const TableReadOutcome outcome = ReadPartitionTables(diskContext, nullptr);
+    for (const std::string& line : wizard::TableReadingTexts(outcome))
+      std::fprintf(stderr, "salvagemeister-cli: %s\n", line.c_str());
+    if (outcome.found == 0) SayNoPartitionInTables();
   } else {
     // The searches take the geometry and size the enumeration stores.
     RequireListed(disk);
     ProgressObserver observer(context.global.quiet);
     SearchOutcome outcome;
     if (search == "more") {
+      // The tables' partitions first: the search adds to them.
+      ReadPartitionTables(diskContext, nullptr);
       outcome = SearchMorePartitions(diskContext, observer);
       if (outcome.found == 0) observer.Say(wizard::kNoPartitionBySearchMore, MessageIcon::Error);
     } else {
@@ -121,14 +127,24 @@ int RunPartitions(const CommandContext& context) {
     if (outcome.listFull) std::fprintf(stderr, "salvagemeister-cli: %s\n", wizard::PartitionListFullText().c_str());
   }
 
-  if (context.global.tsv) std::printf("Index\tStart\tSectors\tMB\n");
+  if (context.global.tsv) std::printf("Index\tStart\tSectors\tMB\tFileSystem\tTable\tClipped\n");
+  uint32_t clipped = 0;
   for (uint32_t i = 0; i < partitionList.partitionCount; ++i) {
     const PartitionInfo& p = partitionList.records[i];
+    const auto start = static_cast<unsigned long long>(p.startSector);
+    const auto sectors = static_cast<unsigned long long>(p.sectorCount);
+    if (p.clipped) ++clipped;
     if (context.global.tsv)
-      std::printf("%u\t%u\t%u\t%u\n", i, p.startSector, p.sectorCount, p.sectorCount / 2048);
+      std::printf("%u\t%llu\t%llu\t%llu\t%s\t%s\t%s\n", i, start, sectors, sectors / 2048, FileSystemName(p.fileSystem),
+                  PartitionSourceName(p.source), p.clipped ? std::to_string(p.claimedSectors).c_str() : "");
     else
-      std::printf("%u  start %u  sectors %u  %u MB\n", i, p.startSector, p.sectorCount, p.sectorCount / 2048);
+      std::printf("%u  start %llu  sectors %llu  %llu MB  %s\n", i, start, sectors, sectors / 2048,
+                  wizard::PartitionSummaryText(p).c_str());
   }
+  // The table walk has said so already; the searches have not.
+  if (clipped != 0 && search != "table")
+    std::fprintf(stderr, "salvagemeister-cli: %u partition(s) run past the end of the disk and were clipped to it\n",
+                 clipped);
   return status;
 }
 
@@ -137,8 +153,12 @@ int RunPartitions(const CommandContext& context) {
 extern const Command kPartitionsCommand{
     "partitions",
     "partitions [--search table|more|whole]",
-    "List the Linux partitions: index, start sector, sector count, size in MB. table (the default) walks the "
-    "partition tables; more tests one sector per cylinder; whole searches every sector for superblocks "
+    "List the Linux partitions: index, start sector, sector count, size in MB, file system (ext2, ext3, ext4) and "
+    "where the partition came from (MBR, logical, GPT, found by search); a partition running past the end of the "
+    "disk is clipped to it and marked (the TSV column Clipped holds the sectors the table gave). table (the "
+    "default) walks the partition tables, GPT included (the backup header when the primary is damaged, a "
+    "superblock search on 1 MiB boundaries when both are); more keeps those partitions and adds the ones whose "
+    "superblock lies at a cylinder start or a 1 MiB boundary; whole searches every sector for superblocks "
     "(Ctrl-C stops it and lists what was found, exit status 130).",
     {{"search", true, "table, more or whole"}},
     RunPartitions};

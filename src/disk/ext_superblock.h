@@ -14,6 +14,7 @@ namespace sm {
 inline constexpr uint16_t kExtSuperblockMagic = 0xEF53;
 
 // s_feature_compat bits the program looks at.
+inline constexpr uint32_t kCompatHasJournal = 0x4;
 inline constexpr uint32_t kCompatSparseSuper2 = 0x200;
 
 // s_feature_incompat bits.
@@ -67,11 +68,11 @@ struct ExtSuperblock {
   /* 76*/ uint32_t revLevel = 0;
   /* 88*/ uint16_t inodeSize = 0;  // revision 1 and later only
   /* 90*/ uint16_t blockGroupNumber = 0;
-  /*104*/ std::array<uint8_t, 16> uuid{};
-  /* 20*/ uint32_t firstDataBlock = 0;
   /* 92*/ uint32_t featureCompat = 0;
   /* 96*/ uint32_t featureIncompat = 0;
   /*100*/ uint32_t featureRoCompat = 0;
+  /*104*/ std::array<uint8_t, 16> uuid{};
+  /* 20*/ uint32_t firstDataBlock = 0;
   /*254*/ uint16_t descSize = 0;  // group descriptor size with the 64bit feature
   /*260*/ uint32_t firstMetaBg = 0;
   /*336*/ uint32_t blocksCountHigh = 0;  // with the 64bit feature only
@@ -82,6 +83,12 @@ struct ExtSuperblock {
   uint32_t SectorsPerBlock() const { return (uint32_t{1024} << (logBlockSize & 31)) / 512; }
   // s_blocks_count × sectors per block, in 32 bits.
   uint32_t SectorCount() const { return blocksCount * SectorsPerBlock(); }
+  // The volume's sectors in 64 bits: the high half of the block count counts with the 64bit feature only.
+  uint64_t VolumeSectors() const {
+    const uint64_t blocks =
+        (featureIncompat & kIncompat64Bit) ? (uint64_t{blocksCountHigh} << 32) | blocksCount : uint64_t{blocksCount};
+    return blocks * SectorsPerBlock();
+  }
 };
 
 ExtSuperblock DecodeExtSuperblock(std::span<const uint8_t, kSectorSize> sector);

@@ -7,6 +7,7 @@
 
 #include "disk/disk_store.h"
 #include "disk/registry_text.h"
+#include "partition/partition_table_walk.h"
 #include "platform/byte_order.h"
 
 namespace sm {
@@ -75,7 +76,7 @@ class WholeDiskScan {
     for (uint32_t i = 0; i < kSearchRunSectors; ++i) {
       const uint8_t* sector = data + size_t{i} * kSectorBytes;
       if (!HasMagic(sector)) continue;  // test 1 before decoding: nearly every sector ends here
-      const uint32_t c = static_cast<uint32_t>(r + i);
+      const uint64_t c = r + i;
       const SuperblockSector sb = DecodeSuperblockSector(std::span<const uint8_t, 512>(sector, kSectorBytes));
       PartitionCandidate candidate;
       if (EvaluateSuperblockCopy(sb, c, ids_, &candidate) != CopyVerdict::Accepted) continue;
@@ -86,7 +87,7 @@ class WholeDiskScan {
         observer_.OnListFull();
         return false;
       }
-      RecordPartition(list, candidate.start, candidate.sectorCount, &observer_);
+      RecordPartition(list, candidate.start, candidate.sectorCount, &observer_, PartitionSource::Search);
       ids_.push_back(sb.uuid);
       observer_.OnPartitionsFound(list.partitionCount);
     }
@@ -150,7 +151,7 @@ const char* CopyVerdictName(CopyVerdict verdict) {
   return "?";
 }
 
-CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
+CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint64_t c,
                                    std::span<const std::array<uint8_t, 16>> knownIds, PartitionCandidate* candidate) {
   if (!sb.hasMagic()) return CopyVerdict::NoMagic;
   if (sb.blocksPerGroup == 0 || sb.inodesPerGroup == 0 || sb.blocksCount == 0 || sb.inodesCount == 0)
@@ -165,57 +166,129 @@ CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint32_t c,
   const uint32_t g = sb.blockGroupNumber;
   if (g > kMaxGroupNumber) return CopyVerdict::GroupNumberTooHigh;
   if (c < kFirstCandidateSector) return CopyVerdict::SectorBelow65;
-  // Where the partition starts if this copy lies at sector g × G + 2 of it (wrapping 32-bit arithmetic).
-  const uint32_t start = c - g * sectorsPerGroup - 2;
-  if (start < kMinPartitionStart) return CopyVerdict::StartBelow63;
+  // Where the partition starts if this copy lies where its group puts it: group 0's superblock is 1024 bytes in
+  // whatever the block size; a later group's copy opens its group, one block in with 1 KiB blocks (block 0 holds
+  // the boot record) and at the group's first sector with larger blocks.
+  const uint64_t offset = uint64_t{g} * sectorsPerGroup + (g == 0 || spb == 2 ? 2 : 0);
+  if (offset > c || c - offset < kMinPartitionStart) return CopyVerdict::StartBelow63;
+  const uint64_t start = c - offset;
   const uint32_t groups = sb.inodesCount / sb.inodesPerGroup;
   if (groups < 2) return CopyVerdict::TooFewGroups;
-  if (candidate) *candidate = {start, sectorsPerGroup, spb, groups, sb.SectorCount()};
+  if (candidate) *candidate = {start, sectorsPerGroup, spb, groups, sb.VolumeSectors()};
   return CopyVerdict::Accepted;
 }
 
-uint32_t ConfirmationSector(const PartitionCandidate& candidate, uint32_t e) {
+uint64_t ConfirmationSector(const PartitionCandidate& candidate, uint32_t e) {
   // Group 0's superblock is 1024 bytes into the partition for every block size; the copies of later groups
   // open their group, which starts one block in with 1024-byte blocks.
   if (e == 0) return candidate.start + 2;
-  return candidate.start + e * candidate.sectorsPerGroup + (candidate.sectorsPerBlock == 2 ? 2 : 0);
+  return candidate.start + uint64_t{e} * candidate.sectorsPerGroup + (candidate.sectorsPerBlock == 2 ? 2 : 0);
 }
+
+namespace {
+
+// A primary superblock (group 0) with a block size the program reads.
+bool IsPrimarySuperblock(const SuperblockSector& sb) {
+  const uint32_t spb = sb.SectorsPerBlock();
+  return sb.hasMagic() && sb.blockGroupNumber == 0 && (spb == 2 || spb == 4 || spb == 8);
+}
+
+// The candidate sectors of Search More Partitions in ascending order, each once: the cylinder starts of the stored
+// geometry (sector 65 + k × step) and the 1 MiB boundaries (sector 2 + k × 2048, from 2048 on).
+class CandidateSectors {
+ public:
+  CandidateSectors(uint32_t cylinderCandidates, uint64_t cylinderStep, uint64_t diskSectors)
+      : cylinders_(cylinderCandidates), step_(cylinderStep) {
+    aligned_ = diskSectors > kAlignmentSectors + 2 ? (diskSectors - 3) / kAlignmentSectors : 0;
+  }
+  uint64_t total() const { return cylinders_ + aligned_; }
+  uint64_t done() const { return k_ + m_; }
+  bool Next(uint64_t* sector) {
+    const bool haveCylinder = k_ < cylinders_, haveAligned = m_ < aligned_;
+    if (!haveCylinder && !haveAligned) return false;
+    const uint64_t cylinder = haveCylinder ? kFirstCandidateSector + k_ * step_ : UINT64_MAX;
+    const uint64_t aligned = haveAligned ? (m_ + 1) * kAlignmentSectors + 2 : UINT64_MAX;
+    *sector = std::min(cylinder, aligned);
+    // A sector that is both is tested once; a zero step repeats sector 65, as a broken geometry gives.
+    if (cylinder == *sector) ++k_;
+    if (aligned == *sector && (cylinder != *sector || step_ != 0)) ++m_;
+    return true;
+  }
+
+ private:
+  uint64_t cylinders_, step_, aligned_ = 0;
+  uint64_t k_ = 0, m_ = 0;
+};
+
+}  // namespace
 
 SearchOutcome SearchMorePartitions(DiskContext& disk, PartitionSearchObserver& observer) {
   SearchOutcome outcome;
   PartitionList& list = disk.partitions();
-  for (uint32_t i = 0; i < list.partitionCount; ++i) observer.DeletePartitionNode(list.records[i].treeNode);
-  list.partitionCount = 0;
+  // The partitions the tables gave stay listed, with their nodes.
 
   const size_t diskNumber = disk.diskNumber();
   const uint32_t cylinders = ReadStoredU32(kCylinderKey, diskNumber);
   const uint32_t sectorsPerTrack = ReadStoredU32(kSectorsPerTrackKey, diskNumber);
   const uint32_t heads = ReadStoredU32(kHeadKey, diskNumber);
   // Other track sizes are taken as 255 heads of 63 sectors over the same number of sectors.
-  uint32_t step = kStepFor255Heads;
-  uint32_t candidates = sectorsPerTrack * heads * cylinders / kStepFor255Heads;
+  uint64_t step = kStepFor255Heads;
+  uint32_t cylinderCandidates = static_cast<uint32_t>(uint64_t{sectorsPerTrack} * heads * cylinders / kStepFor255Heads);
   if (sectorsPerTrack == 63) {
-    step = heads * 63;
-    candidates = cylinders;
+    step = uint64_t{heads} * 63;
+    cylinderCandidates = cylinders;
   }
+  const uint64_t diskSectors = disk.reader().SectorCount().value_or(uint64_t{sectorsPerTrack} * heads * cylinders);
+  CandidateSectors candidates(cylinderCandidates, step, diskSectors);
 
   std::array<uint8_t, kSectorBytes> sector{};
-  for (uint32_t k = 0; k < candidates; ++k) {
-    observer.OnProgress(static_cast<int>(uint64_t{100} * k / candidates));
-    const uint32_t s = kFirstCandidateSector + k * step;
+  uint64_t s = 0;
+  int shown = -1;
+  while (candidates.Next(&s)) {
+    if (disk.stop().Requested()) {
+      outcome.stopped = true;
+      break;
+    }
+    const int percent = static_cast<int>(100 * (candidates.done() - 1) / candidates.total());
+    if (percent != shown) observer.OnProgress(shown = percent);
+    sector.fill(0);
     disk.reader().Read(s, 1, sector.data());  // a sector that cannot be read reads as zeros: no superblock
     const SuperblockSector sb = DecodeSuperblockSector(sector);
-    if (!sb.hasMagic() || sb.blockGroupNumber != 0) continue;
+    if (!IsPrimarySuperblock(sb) || HasPartitionAt(list, s - 2)) continue;
     if (list.full()) {
       outcome.listFull = true;
       observer.OnListFull();
       break;
     }
-    RecordPartition(list, s - 2, sb.SectorCount(), &observer);
+    RecordPartition(list, s - 2, sb.VolumeSectors(), &observer, PartitionSource::Search);
   }
+  disk.stop().Clear();
+  FinishPartitionList(disk, disk.reader().SectorCount().value_or(0));
   outcome.found = list.partitionCount;
   observer.OnSearchEnded(outcome);
   return outcome;
+}
+
+uint32_t SearchAlignedBoundaries(DiskContext& disk, uint64_t diskSectors, PartitionTreeSink* tree) {
+  PartitionList& list = disk.partitions();
+  CandidateSectors candidates(0, 0, diskSectors);
+  std::array<uint8_t, kSectorBytes> sector{};
+  uint32_t added = 0;
+  uint64_t s = 0;
+  while (candidates.Next(&s) && !disk.stop().Requested() && !list.full()) {
+    sector.fill(0);
+    disk.reader().Read(s, 1, sector.data());
+    const SuperblockSector sb = DecodeSuperblockSector(sector);
+    if (!IsPrimarySuperblock(sb) || HasPartitionAt(list, s - 2)) continue;
+    RecordPartition(list, s - 2, sb.VolumeSectors(), tree, PartitionSource::Search);
+    ++added;
+  }
+  return added;
+}
+
+void FinishPartitionList(DiskContext& disk, uint64_t diskSectors) {
+  if (diskSectors != 0) ClipPartitionsToDisk(disk.partitions(), diskSectors);
+  IdentifyFileSystems(disk);
 }
 
 SearchOutcome SearchWholeDisk(DiskContext& disk, PartitionSearchObserver& observer) {
@@ -231,6 +304,7 @@ SearchOutcome SearchWholeDisk(DiskContext& disk, PartitionSearchObserver& observ
     outcome.listFull = scan.listFull();
   }
   disk.stop().Clear();
+  FinishPartitionList(disk, disk.reader().SectorCount().value_or(totalSectors > 0 ? uint64_t(totalSectors) : 0));
   outcome.found = list.partitionCount;
   observer.OnSearchEnded(outcome);
   return outcome;

@@ -5,6 +5,8 @@
 #include <span>
 #include <unordered_set>
 
+#include "disk/ext_superblock.h"
+#include "partition/partition_search.h"
 #include "platform/byte_order.h"
 
 namespace sm {
@@ -26,18 +28,19 @@ PartitionTableEntry DecodePartitionTableEntry(const uint8_t* sector, int index) 
 
 bool IsExtendedPartitionType(uint8_t type) { return type == 0x05 || type == 0x0F; }
 
-uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
+namespace {
+
+// The MBR's primaries and the extended chain.
+void WalkMbr(DiskContext& disk, const std::array<uint8_t, kSectorSize>& mbr, PartitionTreeSink* tree) {
   PartitionList& list = disk.partitions();
-  list.partitionCount = 0;
-  std::array<uint8_t, kSectorSize> sector{};
-  disk.reader().Read(0, 1, sector.data());
+  std::array<uint8_t, kSectorSize> sector = mbr;
 
   bool haveExtended = false;
   uint32_t extendedBase = 0;
   for (int i = 0; i < 4; ++i) {
     PartitionTableEntry entry = DecodePartitionTableEntry(sector.data(), i);
     if (entry.type == kLinuxPartitionType) {
-      RecordPartition(list, entry.startSector, entry.sectorCount, tree);
+      RecordPartition(list, entry.startSector, entry.sectorCount, tree, PartitionSource::Mbr);
     } else if (IsExtendedPartitionType(entry.type)) {
       // A later extended entry replaces an earlier one: only the last one in table order is followed.
       extendedBase = entry.startSector;
@@ -59,7 +62,9 @@ uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
       for (int i = 0; i < 2; ++i) {
         PartitionTableEntry entry = DecodePartitionTableEntry(sector.data(), i);
         if (entry.type == kLinuxPartitionType) {
-          RecordPartition(list, recordSector + entry.startSector, entry.sectorCount, tree);
+          // 32-bit sector arithmetic, as the tables hold it.
+          RecordPartition(list, uint32_t(recordSector + entry.startSector), entry.sectorCount, tree,
+                          PartitionSource::Logical);
         } else if (IsExtendedPartitionType(entry.type)) {
           offset = entry.startSector;  // relative to the extended base; a second link overrides the first
           linked = true;
@@ -67,8 +72,70 @@ uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
       }
     }
   }
+}
 
-  return list.partitionCount;
+}  // namespace
+
+FileSystemKind FileSystemOf(const ExtSuperblock& sb) {
+  if (!sb.hasMagic()) return FileSystemKind::Unknown;
+  constexpr uint32_t ext4Incompat =
+      kIncompatExtents | kIncompat64Bit | kIncompatFlexBg;
+  if (sb.featureIncompat & ext4Incompat) return FileSystemKind::Ext4;
+  if (sb.featureCompat & kCompatHasJournal) return FileSystemKind::Ext3;
+  return FileSystemKind::Ext2;
+}
+
+void IdentifyFileSystems(DiskContext& disk) {
+  PartitionList& list = disk.partitions();
+  std::array<uint8_t, kSectorSize> sector{};
+  for (uint32_t i = 0; i < list.partitionCount && i < kMaxPartitions; ++i) {
+    PartitionInfo& p = list.records[i];
+    p.fileSystem = FileSystemKind::Unknown;
+    if (p.sectorCount < 4 || p.startSector > UINT64_MAX - 2) continue;  // no room for a superblock
+    sector.fill(0);
+    disk.reader().Read(p.startSector + 2, 1, sector.data());
+    const ExtSuperblock sb = DecodeExtSuperblock(sector);
+    if (sb.blockGroupNumber == 0) p.fileSystem = FileSystemOf(sb);
+  }
+}
+
+TableReadOutcome ReadPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
+  TableReadOutcome outcome;
+  PartitionList& list = disk.partitions();
+  list.partitionCount = 0;
+  std::array<uint8_t, kSectorSize> mbr{};
+  disk.reader().Read(0, 1, mbr.data());
+  bool otherRecords = false;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t type = DecodePartitionTableEntry(mbr.data(), i).type;
+    if (type == kProtectiveMbrType)
+      outcome.protectiveMbr = true;
+    else if (type != 0)
+      otherRecords = true;
+  }
+  outcome.hybridMbr = outcome.protectiveMbr && otherRecords;
+
+  const uint64_t diskSectors = disk.reader().SectorCount().value_or(0);
+  outcome.gpt = ReadGpt(disk, diskSectors, tree);
+  if (!outcome.gpt.read()) {
+    WalkMbr(disk, mbr, tree);
+    // A GPT was meant to be there (a protective MBR, or a header whose checks failed): its partitions are looked
+    // for by their superblocks instead of being given up.
+    if (outcome.protectiveMbr || outcome.gpt.signatureSeen) {
+      outcome.searchedAfterGpt = true;
+      const uint32_t before = list.partitionCount;
+      SearchAlignedBoundaries(disk, diskSectors, tree);
+      outcome.foundBySearch = list.partitionCount - before;
+    }
+  }
+  FinishPartitionList(disk, diskSectors);
+  for (uint32_t i = 0; i < list.partitionCount; ++i) outcome.clipped += list.records[i].clipped ? 1 : 0;
+  outcome.found = list.partitionCount;
+  return outcome;
+}
+
+uint32_t WalkPartitionTables(DiskContext& disk, PartitionTreeSink* tree) {
+  return ReadPartitionTables(disk, tree).found;
 }
 
 }  // namespace sm

@@ -18,6 +18,7 @@
 #include "reports/recovery_state.h"
 #include "wizard/control_ids.h"
 #include "wizard/engine_texts.h"
+#include "wizard/partition_texts.h"
 #include "wizard/report_mail.h"
 #include "wizard/wizard_messages.h"
 namespace sm::wizard {
@@ -273,6 +274,12 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
       {kPartitionRowImage, {"Partition Start     :   " + std::to_string(partition.startSector)}, false});
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {"Partition Size      :   " + std::to_string(partition.sectorCount / 2048) + " MB"}, false});
+  window_.mainList.rows.push_back(
+      {kPartitionRowImage, {std::string("File System         :   ") + FileSystemName(partition.fileSystem)}, false});
+  window_.mainList.rows.push_back(
+      {kPartitionRowImage, {std::string("Partition Table     :   ") + PartitionSourceName(partition.source)}, false});
+  if (partition.clipped)
+    window_.mainList.rows.push_back({kPartitionRowImage, {"Damaged             :   " + ClippedText(partition)}, false});
 }
 
 void MainWizard::ShowFileListRows() {
@@ -324,7 +331,11 @@ void MainWizard::NextFromStep0() {
     case RecoveryMode::Quick:
       ShowPage(Page::DiskSearch);
       partitionTree_ = std::make_unique<WizardTreeView>(0, context_.diskNumber);
-      if (WalkPartitionTables(Disk(), this) == 0) Fail(kNoPartitionInTables);
+      {
+        const TableReadOutcome tables = ReadPartitionTables(Disk(), this);
+        for (const std::string& line : TableReadingTexts(tables)) host_.AppendLog("\r\n" + line);
+        if (tables.found == 0) Fail(kNoPartitionInTables);
+      }
       host_.AppendLog("\r\n");
       host_.AppendLog("Total Partitions Found : ");
       host_.AppendLog(std::to_string(Disk().partitions().partitionCount));

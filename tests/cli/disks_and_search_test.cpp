@@ -80,9 +80,11 @@ TEST_F(CliDisksTest, SearchesFindWhatTheTablesNoLongerShow) {
   const std::string args = Cli() + " --disk " + first + " --disk " + disk + " --disk-number 1 partitions --tsv";
   std::string out;
   EXPECT_EQ(RunCommand(args + " --search more", &out), 0) << out;
-  EXPECT_EQ(out, "Index\tStart\tSectors\tMB\n0\t63\t32768\t16\n");
+  EXPECT_EQ(out, "Index\tStart\tSectors\tMB\tFileSystem\tTable\tClipped\n0\t63\t32768\t16\text2\tfound by search\t\n");
   EXPECT_EQ(RunCommand(args + " --search whole", &out), 0) << out;
-  EXPECT_EQ(out, "Index\tStart\tSectors\tMB\n0\t63\t32768\t16\n1\t100000\t32768\t16\n");
+  EXPECT_EQ(out,
+            "Index\tStart\tSectors\tMB\tFileSystem\tTable\tClipped\n0\t63\t32768\t16\text2\tfound by search\t\n"
+            "1\t100000\t32768\t16\text2\tfound by search\t\n");
   EXPECT_EQ(RunCommand(args, &out), 0) << out;
   EXPECT_NE(out.find("No linux partition found, use search more partitions or use advance mode"), std::string::npos);
   EXPECT_EQ(RunCommand(args + " --search everything", &out), 2) << out;
@@ -140,7 +142,7 @@ TEST_F(CliDisksTest, CtrlCStopsTheWholeDiskSearchWithWhatWasFound) {
   RunCommand("cat " + env_.File("out"), &out);
   RunCommand("cat " + env_.File("err"), &err);
   EXPECT_EQ(status, "130\n") << err;
-  EXPECT_EQ(out, "0  start 63  sectors 32768  16 MB\n");
+  EXPECT_EQ(out, "0  start 63  sectors 32768  16 MB  ext2, found by search\n");
   EXPECT_NE(err.find("search stopped"), std::string::npos) << err;
 }
 

@@ -2,6 +2,7 @@
 #include "partition/partition_search.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -79,9 +80,9 @@ TEST(SuperblockCopyTests, RejectInTheirOrderWithTheirReason) {
   struct Case {
     const char* name;
     std::function<void(std::array<uint8_t, 512>&)> change;
-    uint32_t c;
+    uint64_t c;
     CopyVerdict expected;
-    uint32_t expectedStart = 0;
+    uint64_t expectedStart = 0;
   };
   const Case cases[] = {
       {"primary of a partition at 2048", [](auto&) {}, 2050, CopyVerdict::Accepted, 2048},
@@ -106,8 +107,25 @@ TEST(SuperblockCopyTests, RejectInTheirOrderWithTheirReason) {
        CopyVerdict::Accepted, 63},
       {"sector below 65", [](auto&) {}, 64, CopyVerdict::SectorBelow65},
       {"start between 0 and 62", [](auto& s) { storeLe16(s, 90, 1); }, 16384 + 2 + 10, CopyVerdict::StartBelow63},
-      {"start wraps below 0", [](auto& s) { storeLe16(s, 90, 1); }, 2050, CopyVerdict::Accepted,
-       static_cast<uint32_t>(2050 - 16384 - 2)},
+      // A copy that would put the start before sector 0 is rejected, not wrapped round to a sector far away.
+      {"start below 0", [](auto& s) { storeLe16(s, 90, 1); }, 2050, CopyVerdict::StartBelow63},
+      // With 2 and 4 KiB blocks a later group's copy opens its group: no 2-sector offset.
+      {"copy of group 1, 2 KiB blocks",
+       [](auto& s) {
+         storeLe32(s, 24, 1);
+         storeLe16(s, 90, 1);
+       },
+       2048 + 32768, CopyVerdict::Accepted, 2048},
+      {"copy of group 3, 4 KiB blocks",
+       [](auto& s) {
+         storeLe32(s, 24, 2);
+         storeLe16(s, 90, 3);
+       },
+       2048 + 3 * 65536, CopyVerdict::Accepted, 2048},
+      {"group 0 of 4 KiB blocks is 2 sectors in", [](auto& s) { storeLe32(s, 24, 2); }, 2050, CopyVerdict::Accepted,
+       2048},
+      {"past 2 TiB", [](auto& s) { storeLe16(s, 90, 1); }, (uint64_t{1} << 33) + 16384 + 2, CopyVerdict::Accepted,
+       uint64_t{1} << 33},
       {"one group only", [](auto& s) { storeLe32(s, 40, 8192); }, 2050, CopyVerdict::TooFewGroups},
   };
   const std::array<uint8_t, 16> known{7};
@@ -174,49 +192,60 @@ class SearchTest : public ::testing::Test {
   RecordingSearch observer_;
 };
 
-TEST_F(SearchTest, MorePartitionsFindsAnExt2PartitionAtSector63On255Heads) {
+TEST_F(SearchTest, MorePartitionsKeepsTheTablesPartitionsAndAddsTheOnesItFinds) {
   MakeDisk(64 << 20);
   StoreGeometry(8, 255, 63);
   PlaceFileSystem(63, Fs(8 << 20));
-  // Records of an earlier run lose their nodes.
+  PlaceFileSystem(40960, Fs(8 << 20, "ext3"));  // 1 MiB-aligned, on no cylinder start
+  // What the tables gave: one partition the search will find again, one it cannot see.
   PartitionList& list = testing::TestDisk(0).partitions();
-  list.partitionCount = 2;
+  list.partitionCount = 0;
+  RecordPartition(list, 63, 16384, nullptr, PartitionSource::Mbr);
+  RecordPartition(list, 100000, 50, nullptr, PartitionSource::Logical);
   list.records[0].treeNode = 11;
   list.records[1].treeNode = 12;
 
   const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer_);
-  EXPECT_EQ(outcome.found, 1u);
-  EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 16384}}));
-  EXPECT_EQ(observer_.labels, std::vector<std::string>{"Linux Partition 0"});
-  EXPECT_EQ(observer_.deleted, (std::vector<TreeItemHandle>{11, 12}));
+  EXPECT_EQ(outcome.found, 3u);
+  EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 16384}, {100000, 50}, {40960, 16384}}));
+  EXPECT_EQ(observer_.labels, std::vector<std::string>{"Linux Partition 2"});
+  EXPECT_TRUE(observer_.deleted.empty());
+  EXPECT_EQ(list.records[0].treeNode, 11u);
+  EXPECT_EQ(list.records[2].source, PartitionSource::Search);
+  EXPECT_EQ(list.records[0].fileSystem, FileSystemKind::Ext2);
+  EXPECT_EQ(list.records[1].fileSystem, FileSystemKind::Unknown);
+  EXPECT_EQ(list.records[2].fileSystem, FileSystemKind::Ext3);
   ASSERT_EQ(observer_.ended.size(), 1u);
-  EXPECT_EQ(observer_.ended[0].found, 1u);
-  std::vector<int> expectedProgress;
-  for (int k = 0; k < 8; ++k) expectedProgress.push_back(100 * k / 8);
-  EXPECT_EQ(observer_.progress, expectedProgress);
+  EXPECT_EQ(observer_.ended[0].found, 3u);
+  // Progress rises from 0 and is told only when it changes.
+  ASSERT_FALSE(observer_.progress.empty());
+  EXPECT_EQ(observer_.progress.front(), 0);
+  for (size_t i = 1; i < observer_.progress.size(); ++i) EXPECT_LT(observer_.progress[i - 1], observer_.progress[i]);
+  EXPECT_LE(observer_.progress.back(), 99);
 }
 
-TEST_F(SearchTest, MorePartitionsPlacesCandidatesByTheStoredGeometry) {
+TEST_F(SearchTest, MorePartitionsTestsCylinderStartsAndMebibyteBoundaries) {
   struct Case {
     const char* name;
     uint32_t cylinders, heads, sectorsPerTrack;
     uint64_t fsStart;
-    size_t expectedCandidates;
     bool expectFound;
   };
   const Case cases[] = {
-      {"16 heads of 63 sectors: step 1008", 60, 16, 63, 63 + 3 * 1008, 60, true},
-      {"255 heads do not reach a 1008-sector step", 8, 255, 63, 63 + 3 * 1008, 8, false},
-      {"32 sectors: placed as for 255 x 63", 100, 64, 32, 63 + 5 * 16065, 32 * 64 * 100 / 16065, true},
-      {"no geometry stored", 0, 0, 0, 63, 0, false},
+      {"16 heads of 63 sectors: step 1008", 60, 16, 63, 63 + 3 * 1008, true},
+      {"255 heads do not reach a 1008-sector step", 8, 255, 63, 63 + 3 * 1008, false},
+      {"32 sectors: placed as for 255 x 63", 100, 64, 32, 63 + 5 * 16065, true},
+      {"no geometry stored: the 1 MiB boundaries still count", 0, 0, 0, 2048, true},
+      {"1 MiB boundary far from any cylinder start", 8, 255, 63, 40 * 2048, true},
+      {"neither", 8, 255, 63, 40 * 2048 + 8, false},
   };
   for (const Case& c : cases) {
     MakeDisk(96 << 20);
     StoreGeometry(c.cylinders, c.heads, c.sectorsPerTrack);
     PlaceFileSystem(c.fsStart, Fs(4 << 20));
+    testing::TestDisk(0).partitions().partitionCount = 0;
     RecordingSearch observer;
     const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer);
-    EXPECT_EQ(observer.progress.size(), c.expectedCandidates) << c.name;
     if (c.expectFound) {
       EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{uint32_t(c.fsStart), 8192}})) << c.name;
     } else {
@@ -227,13 +256,28 @@ TEST_F(SearchTest, MorePartitionsPlacesCandidatesByTheStoredGeometry) {
   }
 }
 
+TEST_F(SearchTest, MorePartitionsListsAPartitionOnceHoweverOftenItsSectorIsACandidate) {
+  MakeDisk(16 << 20);
+  StoreGeometry(150, 0, 63);  // zero heads: every cylinder candidate is sector 65
+  PlaceFileSystem(63, Fs(4 << 20));
+  testing::TestDisk(0).partitions().partitionCount = 0;
+  const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer_);
+  EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{63, 8192}}));
+  EXPECT_EQ(outcome.found, 1u);
+}
+
 TEST_F(SearchTest, MorePartitionsStopsRecordingAtAHundredAndSaysSo) {
   MakeDisk(16 << 20);
-  StoreGeometry(150, 0, 63);  // zero heads: every candidate is sector 65
-  PlaceFileSystem(63, Fs(4 << 20));
+  StoreGeometry(0, 0, 0);
+  PlaceFileSystem(2048, Fs(4 << 20));
+  PlaceFileSystem(12288, Fs(2 << 20));
+  PartitionList& list = testing::TestDisk(0).partitions();
+  list.partitionCount = 0;
+  for (uint32_t i = 0; i < kMaxPartitions - 1; ++i) RecordPartition(list, 20000 + i, 1, nullptr);
   const SearchOutcome outcome = SearchMorePartitions(testing::TestDisk(0), observer_);
-  EXPECT_EQ(testing::TestDisk(0).partitions().partitionCount, kMaxPartitions);
-  EXPECT_EQ(observer_.labels.size(), kMaxPartitions);
+  EXPECT_EQ(list.partitionCount, kMaxPartitions);
+  EXPECT_EQ(list.records[kMaxPartitions - 1].startSector, 2048u);
+  EXPECT_EQ(observer_.labels.size(), 1u);
   EXPECT_TRUE(observer_.listFull);
   EXPECT_TRUE(outcome.listFull);
   EXPECT_EQ(outcome.found, kMaxPartitions);
@@ -263,6 +307,44 @@ TEST_F(SearchTest, WholeDiskFindsExt2FromItsBackupAndSmallExt3FromTheirPrimary) 
   EXPECT_EQ(status[0], std::make_pair(uint64_t{696}, total));
   EXPECT_EQ(status[1], std::make_pair(uint64_t{1400}, total));
   for (int percent : observer_.progress) EXPECT_LE(percent, 100);
+}
+
+TEST_F(SearchTest, WholeDiskFindsTwoAndFourKibVolumesWhosePrimaryIsGone) {
+  MakeDisk(96 << 20);
+  struct Case {
+    uint64_t start;
+    uint32_t blockSize, blocksPerGroup;
+    const char* uuid;
+  };
+  // Six groups of 4 MiB each; the copies of groups 1, 3 and 5 confirm one another.
+  const Case cases[] = {{2048, 2048, 2048, "88888888-8888-4888-8888-888888888888"},
+                        {100000, 4096, 1024, "99999999-9999-4999-8999-999999999999"}};
+  for (const Case& c : cases) {
+    testing::ExtFsOptions options = Fs(24 << 20, "ext2", c.blockSize);
+    options.blocksPerGroup = c.blocksPerGroup;
+    PlaceFileSystem(c.start, options, c.uuid);
+    ZeroSectors(c.start, 8);  // the primary superblock and the boot block
+  }
+  const SearchOutcome outcome = SearchWholeDisk(testing::TestDisk(0), observer_);
+  EXPECT_EQ(Found(), (std::vector<std::pair<uint32_t, uint32_t>>{{2048, 49152}, {100000, 49152}}));
+  EXPECT_EQ(outcome.found, 2u);
+  const PartitionList& list = testing::TestDisk(0).partitions();
+  EXPECT_EQ(list.records[0].source, PartitionSource::Search);
+  EXPECT_EQ(list.records[0].fileSystem, FileSystemKind::Unknown);  // no primary superblock to tell
+}
+
+TEST_F(SearchTest, WholeDiskClipsAVolumeThatRunsPastTheDisk) {
+  MakeDisk(40 << 20);
+  PlaceFileSystem(2048, Fs(32 << 20), "12121212-1212-4121-8121-121212121212");
+  ASSERT_EQ(::truncate(image_.c_str(), 20 << 20), 0);  // the image lost its second half
+  WriteRegistryText(kSizeKey, "Disk0", std::to_string(20 << 20));
+  SearchWholeDisk(testing::TestDisk(0), observer_);
+  const PartitionList& list = testing::TestDisk(0).partitions();
+  ASSERT_EQ(list.partitionCount, 1u);
+  EXPECT_EQ(list.records[0].startSector, 2048u);
+  EXPECT_EQ(list.records[0].sectorCount, 40960u - 2048u);
+  EXPECT_TRUE(list.records[0].clipped);
+  EXPECT_EQ(list.records[0].claimedSectors, 65536u);
 }
 
 TEST_F(SearchTest, WholeDiskRecordsEachFileSystemOnceByItsIdentifier) {

@@ -123,13 +123,15 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   EXPECT_EQ(host_.log,
             "\r\n\r\nSelected Disk : 0\r\nModel Number : \r\nSelected Mode : QUICK\r\nTotal Partitions Found : 1");
 
-  // Clicking the top item changes nothing; clicking the partition fills the two rows and enables Next.
+  // Clicking the top item changes nothing; clicking the partition fills its rows and enables Next.
   wizard_.OnTreeClick(*partitions, partitions->topItem(), kHitOnLabel);
   EXPECT_FALSE(window.IsEnabled(kNextButton));
   wizard_.OnTreeClick(*partitions, partitions->model().Children(partitions->topItem())[0], kHitOnLabel);
-  ASSERT_EQ(window.mainList.rows.size(), 2u);
+  ASSERT_EQ(window.mainList.rows.size(), 4u);
   EXPECT_EQ(window.mainList.rows[0].texts[0], "Partition Start     :   2048");
   EXPECT_EQ(window.mainList.rows[1].texts[0], "Partition Size      :   4 MB");
+  EXPECT_EQ(window.mainList.rows[2].texts[0], "File System         :   ext2");
+  EXPECT_EQ(window.mainList.rows[3].texts[0], "Partition Table     :   MBR");
   EXPECT_EQ(window.mainList.rows[0].image, 10);
   EXPECT_TRUE(window.IsEnabled(kNextButton));
 
@@ -315,20 +317,22 @@ TEST_F(MainWizardTest, AdvancedModeFindsThePartitionOfADiskWithoutTables) {
   EXPECT_NE(host_.log.find("Selected Mode : Advance"), std::string::npos);
 }
 
-TEST_F(MainWizardTest, SearchMorePartitionsDisablesThePageWhileItRunsAndRefillsTheTree) {
+TEST_F(MainWizardTest, SearchMorePartitionsDisablesThePageWhileItRunsAndKeepsTheTablesPartitions) {
   ChooseDiskAndMode(kQuickRadio);
   WindowModel& window = wizard_.window();
   ASSERT_TRUE(window.IsShown(kSearchMoreButton));
-  // The search reads one sector per cylinder of the stored geometry; this image's partition starts at 2048, not
-  // at a track after a cylinder boundary, so it finds nothing, says so and gives the page back.
+  // The search keeps the partition the table gave (at 2048, on no cylinder start of the stored geometry) and
+  // meets it again on its 1 MiB boundary without listing it twice; the page is given back.
+  const size_t shownBefore = presenter_.Texts().size();
   wizard_.OnCommand(kSearchMoreButton);
-  EXPECT_EQ(presenter_.Texts().back(), "No linux partition found, use advance mode");
+  EXPECT_EQ(presenter_.Texts().size(), shownBefore);  // no "No linux partition found"
   EXPECT_TRUE(window.IsEnabled(kSearchMoreButton));
   EXPECT_TRUE(window.IsEnabled(kBackButton));
   EXPECT_FALSE(window.IsShown(kSmallProgress));
-  EXPECT_FALSE(window.IsEnabled(kNextButton));
   EXPECT_TRUE(wizard_.partitionTree()->enabled);
-  EXPECT_TRUE(wizard_.partitionTree()->model().Children(wizard_.partitionTree()->topItem()).empty());
+  EXPECT_EQ(wizard_.partitionTree()->model().Children(wizard_.partitionTree()->topItem()).size(), 1u);
+  ASSERT_EQ(wizard_.Disk().partitions().partitionCount, 1u);
+  EXPECT_EQ(wizard_.Disk().partitions().records[0].source, PartitionSource::Mbr);
   // Page 9 is what the running search shows.
   wizard_.ShowPage(Page::SearchingMore);
   EXPECT_FALSE(window.IsEnabled(kSearchMoreButton));
