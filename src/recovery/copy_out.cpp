@@ -362,11 +362,12 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
 
   struct stat existing {};
   const bool exists = ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !MayReplace(fullPath)) return;
   if (exists && S_ISDIR(existing.st_mode)) {
+    // A folder is never replaced by a file: said now, before the copy, rather than after it.
     FileFailed(fullPath, EISDIR, true);
     return;
   }
-  if (exists && !MayReplace(fullPath)) return;
 
   // The file grows under a name of its own (hidden, and not derived from the file's name, which may already be
   // as long as a name can be), so a file cut short never stands under the recovered name.

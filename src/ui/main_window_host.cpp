@@ -116,8 +116,14 @@ void MainWizardDialog::ViewFile(const ext2::EntryNode& file) {
 // --- the state-file and print dialogs ----------------------------------------------------------------------------
 
 std::optional<std::string> MainWizardDialog::AskSaveStateFile() {
-  // The dialog asks before an existing file is overwritten.
-  const QString path = QFileDialog::getSaveFileName(this, "Save As", QString(), "Recovery information (*.Sav)");
+  // The dialog adds ".sav" to a name without an extension before it asks about overwriting, so the question is
+  // about the very file that will be written.
+  QFileDialog dialog(this, "Save As", QString(), "Recovery information (*.Sav)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("sav");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().first();
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

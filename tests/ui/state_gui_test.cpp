@@ -67,17 +67,17 @@ TEST(StateGuiTest, SavedOnStep2AndLoadedOnSteps0And1OfAFreshWindow) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return script.messages.back() == "Go to step 1 OR 2 and then use this option."; }, 5000));
   }
-  ASSERT_TRUE(std::filesystem::exists(env.File("ANALYSIS.SAV")));
+  ASSERT_TRUE(std::filesystem::exists(env.File("analysis.sav")));
 
   ModalScript script;
   MainWizardDialog window;
   ASSERT_TRUE(window.Open());
   window.show();
-  script.Expect("QFileDialog", ChooseFile(env.File("ANALYSIS.SAV")));
+  script.Expect("QFileDialog", ChooseFile(env.File("analysis.sav")));
   testing::Click(&window, kLoadLogButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.wizard().context().step == 1; }, 5000));
   EXPECT_NE(testing::FindItem(window.TreeWidget(), "Linux Partition 0"), nullptr);
-  script.Expect("QFileDialog", ChooseFile(env.File("ANALYSIS.SAV")));
+  script.Expect("QFileDialog", ChooseFile(env.File("analysis.sav")));
   window.findChild<QAction*>("command32843")->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.wizard().context().step == 2; }, 5000));
   EXPECT_EQ(Texts(window.MainList(), 0), rows);
