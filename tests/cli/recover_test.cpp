@@ -408,5 +408,21 @@ TEST_F(CliRecoverTest, LinksPlantedInTheDestinationAndClashingNames) {
       << output;
 }
 
+TEST_F(CliRecoverTest, ADestinationOnTheDiskBeingReadNeedsAllowSameDisk) {
+  // A block device node for the file system the destination lies on stands for "the disk being read".
+  struct stat here {};
+  ASSERT_EQ(::stat(env_.root().c_str(), &here), 0);
+  disk_ = env_.File("this-disk");
+  if (::mknod(disk_.c_str(), S_IFBLK | 0600, here.st_dev) != 0) GTEST_SKIP() << "cannot make device nodes here";
+  std::string output;
+  EXPECT_EQ(Recover("", &output), 1) << output;
+  EXPECT_NE(output.find("lies on " + disk_ + ", the disk being read"), std::string::npos) << output;
+  EXPECT_NE(output.find("--allow-same-disk"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out_)) << "refused before anything is made";
+  // With the option the command goes on (and here fails later, on a device that holds no partition table).
+  Recover("--allow-same-disk", &output);
+  EXPECT_EQ(output.find("the disk being read"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace sm
