@@ -148,6 +148,7 @@ bool CopyOutEngine::PrepareDestination(const char* invalidPathMessage) {
     return false;
   }
   destination_ = {destination, {}};
+  job_.destinationReady = true;
   return true;
 }
 

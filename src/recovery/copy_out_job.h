@@ -49,6 +49,7 @@ struct CopyOutJob {
   std::atomic<bool> skipCurrentFile{false};     // Skip; cleared at the start of every file
   std::atomic<bool> countStopRequested{false};  // Stop (and Yes) in the Calculating File Size dialog
   std::atomic<bool> copyFinished{false};
+  bool destinationReady = false;  // the destination was made and opened: the run wrote, or tried to
   ReplacePolicy replacePolicy = ReplacePolicy::ReplaceYes;
 
   // How each file of the run ended, for the closing summaries. Paths are those written (or that would have
@@ -70,6 +71,7 @@ struct CopyOutJob {
   std::vector<std::pair<std::string, std::string>> renamedFiles;  // (the name it had, the path written)
 
   void ClearOutcomes() {
+    destinationReady = false;
     filesWritten = filesFiltered = filesNotReplaced = filesFailed = filesIncomplete = 0;
     filesWithUnreadableBlocks = filesRenamed = filesWithoutData = bytesWritten = 0;
     failedFiles.clear();

@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
+#include "platform/disk_list.h"
 #include "platform/product.h"
 #include "platform/shell.h"
 #include "reports/activity_log.h"
@@ -84,7 +85,10 @@ void MainWizardDialog::CloseWindow() {
 // --- save runs, Settings, viewing, the raw page ----------------------------------------------------------------
 
 SaveRunController& MainWizardDialog::saveRuns() {
-  if (!saveRuns_) saveRuns_ = std::make_unique<SaveRunController>(this, runner_, wizard_.workspace());
+  if (!saveRuns_)
+    saveRuns_ = std::make_unique<SaveRunController>(this, runner_, wizard_.workspace(), [this] {
+      return std::vector<std::string>{DiskPath(wizard_.context().diskNumber)};
+    });
   return *saveRuns_;
 }
 
