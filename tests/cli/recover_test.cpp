@@ -1,8 +1,12 @@
 // End-to-end tests of salvagemeister-cli recover: what it writes is compared byte for byte with the source tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -422,6 +426,45 @@ TEST_F(CliRecoverTest, ADestinationOnTheDiskBeingReadNeedsAllowSameDisk) {
   // With the option the command goes on (and here fails later, on a device that holds no partition table).
   Recover("--allow-same-disk", &output);
   EXPECT_EQ(output.find("the disk being read"), std::string::npos) << output;
+}
+
+TEST_F(CliRecoverTest, CtrlCStopsTheRunPrintsTheSummaryAndExits130) {
+  testing::WriteTreeFile(src_, "asked.txt", "new");
+  for (int i = 0; i < 20; ++i) testing::WriteTreeFile(src_, "more/file" + std::to_string(i), "more");
+  MakeDisk(1024, 4 << 20);
+  testing::WriteTreeFile(out_, "asked.txt", "old");
+  // On a terminal the replace question waits for an answer: Ctrl-C arrives while it waits, so the moment is
+  // certain. The run ends there, the summary still comes, and the status says it was stopped.
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TZ", "UTC", 1);
+    ::execl(Cli().c_str(), Cli().c_str(), "--disk", disk_.c_str(), "recover", "--partition", "0", "--to", out_.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string output;
+  bool interrupted = false;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    if (!interrupted && output.find("[o] No to All ? ") != std::string::npos) {
+      ::kill(child, SIGINT);
+      interrupted = true;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(interrupted) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  EXPECT_NE(output.find("Not replaced: 1"), std::string::npos) << output;
+  EXPECT_NE(output.find("stopped by Ctrl-C"), std::string::npos) << output;
+  EXPECT_EQ(Content(out_ + "/asked.txt"), "old");
 }
 
 }  // namespace
