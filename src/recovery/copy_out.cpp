@@ -348,10 +348,6 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     FileFailed(fullPath, ENOTDIR, false);
     return;
   }
-  if (writtenName != safeName) {
-    ++job_.filesRenamed;
-    job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
-  }
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
   if (deleted && !MapsAnyBlock(blocks_)) {
     // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered.
@@ -397,9 +393,21 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   int error = result.writeError != 0 ? result.writeError : closeError;
   if (error == 0 && result.interrupted) {
     // Stop and Skip keep what was written, under a name that says it is not the whole file.
-    const std::string partial = writtenName + kPartialSuffix;
-    if (::renameat(folderFd, temp.c_str(), folderFd, partial.c_str()) != 0) ::unlinkat(folderFd, temp.c_str(), 0);
+    // The name is one no other entry of the run was given, and nothing standing there is replaced: a recovered
+    // "NAME.partial" or a file of the user's keeps its content, and the cut file takes "NAME~2.partial".
+    const std::string wanted = folders_.ClaimName(folder.path, writtenName + kPartialSuffix);
+    std::string partial = wanted;
+    int renameError = RenameIntoPlace(folderFd, temp, partial, false);
+    for (unsigned n = 2; renameError == EEXIST && n < 100; ++n) {
+      partial = folders_.ClaimName(folder.path, NumberedName(wanted, n));
+      renameError = RenameIntoPlace(folderFd, temp, partial, false);
+    }
     ++job_.filesIncomplete;
+    if (renameError != 0) {
+      ::unlinkat(folderFd, temp.c_str(), 0);
+      observer_.FileEnded(fullPath, "partial, not kept");
+      return;
+    }
     job_.partialFiles.push_back(folder.path + partial);
     observer_.FileEnded(folder.path + partial, "partial");
     return;
@@ -412,6 +420,10 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesWritten;
   job_.bytesWritten += result.written;
+  if (writtenName != safeName) {
+    ++job_.filesRenamed;
+    job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
+  }
   if (result.unreadableBlocks > 0) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);

@@ -189,6 +189,39 @@ TEST_F(SafeWritingTest, AFullDestinationLeavesNoStubAndTheNextRunWritesTheRest) 
   EXPECT_TRUE(job_.AllWhole());
 }
 
+TEST_F(SafeWritingTest, ACutFileNeverTakesTheNameOfAnotherFile) {
+  sm::testing::WritePatternFile(env_.File("big"), 600 * 1024, 5);
+  const std::string big = FileContent(env_.File("big"));
+  Make({{"big.bin", big}, {"big.bin.partial", "a file of its own"}});
+  CheckAll();
+  observer_.onProgress = [&](const SavingProgressFields& fields) {
+    if (fields.fileBytesText.ends_with(" / " + std::to_string(big.size())) && std::stoull(fields.fileBytesText) > 0)
+      job_.skipCurrentFile = true;
+  };
+  auto contents = [&] {
+    std::multiset<std::string> found;
+    for (const auto& [name, content] : FilesBelow(dest_)) found.insert(content.size() < 100 ? content : "(cut)");
+    return found;
+  };
+  // The recovered "big.bin.partial" and the cut big.bin each keep their own content.
+  Run();
+  EXPECT_EQ(job_.filesIncomplete, 1u);
+  EXPECT_EQ(contents(), (std::multiset<std::string>{"a file of its own", "(cut)"}));
+  ASSERT_EQ(job_.partialFiles.size(), 1u);
+  EXPECT_TRUE(big.starts_with(FileContent(job_.partialFiles[0])));
+  EXPECT_FALSE(fs::exists(dest_ + "/big.bin"));
+
+  // A file of the user's under the name the cut file would take is not replaced by it.
+  dest_ = env_.File("out2");
+  sm::testing::WriteTreeFile(dest_, "big.bin.partial", "the user's");
+  prompter_.defaultReplace = ReplacePolicy::ReplaceNo;
+  Run();
+  EXPECT_EQ(FileContent(dest_ + "/big.bin.partial"), "the user's");
+  ASSERT_EQ(job_.partialFiles.size(), 1u);
+  EXPECT_NE(job_.partialFiles[0], dest_ + "/big.bin.partial");
+  EXPECT_TRUE(big.starts_with(FileContent(job_.partialFiles[0])));
+}
+
 TEST_F(SafeWritingTest, DeletedInodesWithoutDataAreListedButNotWritten) {
   std::vector<std::string> debugfs;
   for (int k = 0; k < 15; ++k) debugfs.push_back("sif /emptied.txt block[" + std::to_string(k) + "] 0");
