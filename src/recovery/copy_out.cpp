@@ -318,10 +318,10 @@ bool MapsAnyBlock(const ext2::BlockList& blocks) {
 int RenameIntoPlace(int folder, const std::string& temp, const std::string& name, bool replace) {
   if (!replace) {
     if (::renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;  // file systems without RENAME_NOREPLACE fall through
-    if (::linkat(folder, temp.c_str(), folder, name.c_str(), 0) != 0) return errno;
-    ::unlinkat(folder, temp.c_str(), 0);
-    return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without RENAME_NOREPLACE (and perhaps without hard links, as FAT): look, then rename.
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
   }
   return ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
 }
