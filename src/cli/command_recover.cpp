@@ -1,14 +1,18 @@
 // command_recover.cpp --- "recover": copy the files of a partition's folders out into a folder, as the wizard's Save
 // does.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/analysis_session.h"
@@ -17,6 +21,8 @@
 #include "cli/state_options.h"
 #include "cli/terminal_prompts.h"
 #include "disk/sector_reader.h"
+#include "platform/disk_list.h"
+#include "platform/write_target.h"
 #include "recovery/copy_out.h"
 #include "recovery/progress_texts.h"
 #include "recovery/settings_editor.h"
@@ -98,6 +104,50 @@ class CliCopyProgress : public recovery::CopyOutObserver {
   std::string files_;
 };
 
+// Ctrl-C during the copy asks the run to stop after its current block, as the Saving dialog's Stop does: the file
+// being written is kept as NAME.partial and the summary still comes. A signal handler reaches only what lies at
+// namespace scope.
+volatile std::sig_atomic_t interrupted = 0;
+std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  if (std::atomic<bool>* stop = interruptTarget.load()) stop->store(true);
+}
+
+class InterruptScope {
+ public:
+  explicit InterruptScope(std::atomic<bool>& stop) {
+    interrupted = 0;
+    interruptTarget.store(&stop);
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &previous_);
+  }
+  ~InterruptScope() {
+    ::sigaction(SIGINT, &previous_, nullptr);
+    interruptTarget.store(nullptr);
+  }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  struct sigaction previous_ {};
+};
+
+// Recovering onto the disk being read overwrites the very blocks deleted files still hold.
+void RefuseSameDisk(const CommandContext& context, const std::string& destination) {
+  if (context.options.Has("allow-same-disk")) return;
+  const std::string disk = DiskPath(context.global.diskNumber);
+  if (const auto holding = DiskHoldingFolder(destination, {disk})) {
+    throw CommandError{"the destination " + destination + " lies on " + *holding +
+                       ", the disk being read: writing there can overwrite the deleted files being recovered. "
+                       "Choose a folder on another disk, or give --allow-same-disk to write there anyway"};
+  }
+}
+
 class FixedBadSectorPrompt : public BadSectorPrompt {
  public:
   explicit FixedBadSectorPrompt(BadSectorAnswer answer) : answer_(answer) {}
@@ -106,6 +156,17 @@ class FixedBadSectorPrompt : public BadSectorPrompt {
  private:
   BadSectorAnswer answer_;
 };
+
+constexpr int kExitIncomplete = 3;
+constexpr int kExitInterrupted = 130;
+
+// 1 when something could not be written, 3 when every file was dealt with but some are not whole, else 0. Files
+// not replaced are kept as the user answered and do not count against the run.
+int RecoverExitStatus(const CopyOutJob& job) {
+  if (job.filesFailed > 0 || !job.failedFolders.empty()) return 1;
+  if (!job.AllWhole()) return kExitIncomplete;
+  return 0;
+}
 
 // "DD/MM/YYYY"; UsageError otherwise.
 recovery::CalendarDate ParseDate(const std::string& option, const std::string& text) {
@@ -153,6 +214,14 @@ recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
         options.Has("after") ? ParseDate("after", *options.Value("after")) : recovery::CalendarDate{1, 1, 1970};
     save.earlierDate =
         options.Has("before") ? ParseDate("before", *options.Value("before")) : recovery::CalendarDate{31, 12, 2099};
+    // The Settings dialog switches its filter off for an inverted range; on the command line that would copy
+    // everything the user meant to leave out, so the range is refused instead.
+    auto order = [](const recovery::CalendarDate& d) { return std::tuple(d.year, d.month, d.day); };
+    if (order(save.afterDate) > order(save.earlierDate))
+      throw UsageError{"--after must not be later than --before (" + std::to_string(save.afterDate.day) + "/" +
+                       std::to_string(save.afterDate.month) + "/" + std::to_string(save.afterDate.year) + " is after " +
+                       std::to_string(save.earlierDate.day) + "/" + std::to_string(save.earlierDate.month) + "/" +
+                       std::to_string(save.earlierDate.year) + ")"};
   }
   return save;
 }
@@ -180,6 +249,7 @@ int RunRecover(const CommandContext& context) {
   const auto destination = context.options.Value("to");
   if (!destination || destination->empty()) throw UsageError{"recover needs --to DIR"};
   const recovery::SaveOptions saveOptions = ParseSaveOptions(context.options);
+  RefuseSameDisk(context, *destination);
 
   const bool interactive = StdinIsTerminal();
   const std::string replace = context.options.Value("replace").value_or(interactive ? "ask" : "no");
@@ -227,17 +297,19 @@ int RunRecover(const CommandContext& context) {
   CliCopyProgress progress(context.global.quiet);
   CliCopyPrompter prompter(replaceAnswer, interactive);
   recovery::CopyOutEngine engine(*workspace, saveOptions, job, progress, prompter);
-  engine.StartCopyOut();
+  {
+    InterruptScope scope(job.saveStopRequested);
+    engine.StartCopyOut();
+  }
   if (!progress.failure.empty()) throw CommandError{progress.failure + ": " + *destination};
 
-  std::printf("Files written: %llu  Skipped by filters: %llu  Not replaced: %llu  Failed: %llu  Bytes written: %llu\n",
-              static_cast<unsigned long long>(job.filesWritten), static_cast<unsigned long long>(job.filesFiltered),
-              static_cast<unsigned long long>(job.filesNotReplaced), static_cast<unsigned long long>(job.filesFailed),
-              static_cast<unsigned long long>(job.bytesWritten));
-  if (job.filesWithUnreadableBlocks > 0)
-    std::fprintf(stderr, "%llu file(s) had unreadable blocks, written as zeros\n",
-                 static_cast<unsigned long long>(job.filesWithUnreadableBlocks));
-  return job.filesFailed > 0 ? 1 : 0;
+  std::fputs(recovery::CopyOutSummary(job).c_str(), stdout);
+  std::fflush(stdout);
+  if (interrupted) {
+    std::fprintf(stderr, "salvagemeister-cli: stopped by Ctrl-C\n");
+    return kExitInterrupted;
+  }
+  return RecoverExitStatus(job);
 }
 
 }  // namespace
@@ -248,23 +320,30 @@ extern const Command kRecoverCommand{
     "[--path /a/b]... [--deleted include|exclude|only] [--ext "
     "doc,xls] "
     "[--after DD/MM/YYYY] [--before DD/MM/YYYY] [--replace ask|yes|no] [--bad-sectors ask|retry|skip] "
-    "[--save-state FILE]",
+    "[--allow-same-disk] [--save-state FILE]",
     "Analyse partition I and copy the files of the chosen folders (default: everything) into DIR, folders "
-    "mirrored. Exit status 1 when a file could not be written.",
-    WithPartitionChoice(
-        {{"to", true, "the destination folder (made when missing)"},
-         {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
-         {"path", true,
-          "a folder to recover with everything below it, by folder names from the root; repeatable "
-          "(default /, which includes the root folder's own files)"},
-         {"deleted", true, "include (default), exclude or only: deleted files"},
-         {"ext", true, "only files with these extensions (comma-separated, at most 4 characters each, any case)"},
-         {"after", true, "only files modified on or after this date (local time)"},
-         {"before", true, "only files modified on or before this date (local time)"},
-         {"replace", true, "existing files: ask (default on a terminal), yes, or no (default otherwise)"},
-         {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"},
-         kStateOption,
-         kSaveStateOption}),
+    "mirrored. Each file is written under a temporary name and renamed when complete; names that became equal "
+    "once made safe get ~2, ~3, ...; a file cut short by Ctrl-C is kept as NAME.partial. Prints a summary: "
+    "written whole, with zeros where the disk could not be read (by name), renamed, not replaced, failed (by "
+    "name). Exit status: 0 every file written whole, 3 done but some files hold zeros for unreadable parts, were "
+    "cut short or hold no data any more, 1 some file or folder could not be written or an error stopped the "
+    "work, 2 bad usage, 130 stopped by Ctrl-C.",
+    {{"partition", true, "index of the partition, as the partitions command lists it"},
+     {"to", true, "the destination folder (made when missing)"},
+     {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
+     {"path", true,
+      "a folder to recover with everything below it, by folder names from the root; repeatable "
+      "(default /, which includes the root folder's own files)"},
+     {"deleted", true, "include (default), exclude or only: deleted files"},
+     {"ext", true, "only files with these extensions (comma-separated, at most 4 characters each, any case)"},
+     {"after", true, "only files modified on or after this date (local time)"},
+     {"before", true, "only files modified on or before this date (local time)"},
+     {"replace", true, "existing files: ask (default on a terminal), yes, or no (default otherwise)"},
+     {"bad-sectors", true, "unreadable sectors: ask (default on a terminal), retry, or skip (default otherwise)"},
+     {"allow-same-disk", false,
+      "write into DIR even when it lies on the disk being read (this can overwrite the deleted files themselves)"},
+     kStateOption,
+     kSaveStateOption},
     RunRecover};
 
 }  // namespace sm::cli

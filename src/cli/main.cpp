@@ -43,7 +43,9 @@ void PrintHelp() {
     for (const auto& option : command.options)
       std::printf("      --%s%s  %s\n", option.name.c_str(), option.takesValue ? " VALUE" : "", option.help.c_str());
   }
-  std::printf("\nExit status: 0 on success, 1 on an error (the cause on stderr), 2 on bad usage.\n");
+  std::printf("\nExit status: 0 on success, 1 on an error (the cause on stderr; for recover and carve also a file\n");
+  std::printf("that could not be written), 2 on bad usage, 3 when recover or carve finished but some files are not\n");
+  std::printf("whole, 130 when stopped by Ctrl-C.\n");
 }
 
 const Command* FindCommand(const std::string& name) {

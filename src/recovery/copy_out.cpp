@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <deque>
 
 #include "ext2/inode.h"
 #include "ext2/lost_search.h"
@@ -85,8 +88,7 @@ CopyOutEngine::CopyOutEngine(const ext2::Ext2Workspace& workspace, const SaveOpt
 void CopyOutEngine::StartCopyOut() {
   job_.saveStopRequested = false;
   job_.countStopRequested = false;
-  job_.filesWritten = job_.filesFiltered = job_.filesNotReplaced = job_.filesFailed = 0;
-  job_.filesIncomplete = job_.filesWithUnreadableBlocks = job_.bytesWritten = 0;
+  job_.ClearOutcomes();
   observer_.CountingStarted();
   CountSelection();
   observer_.CountingFinished();
@@ -136,56 +138,79 @@ void CopyOutEngine::CountSelection() {
   }
 }
 
-std::string CopyOutEngine::PrepareDestination(const char* invalidPathMessage) {
+bool CopyOutEngine::PrepareDestination(const char* invalidPathMessage) {
   job_.startTime = Now();
   const std::string destination = WithSlash(job_.destinationPath);
   job_.filesDone = 0;
   MakeFolderPath(destination);
-  if (job_.destinationPath.empty() || !IsFolder(destination)) {
+  if (job_.destinationPath.empty() || !IsFolder(destination) || !folders_.OpenRoot(destination)) {
     observer_.ShowMessage({invalidPathMessage, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
-    return {};
+    return false;
   }
-  return destination;
+  destination_ = {destination, {}};
+  job_.destinationReady = true;
+  return true;
+}
+
+CopyOutEngine::Folder CopyOutEngine::ChildFolder(const Folder& parent, const std::string& text) {
+  const std::string name = folders_.ClaimName(parent.path, SafeFolderName(text));
+  Folder child{parent.path + name + "/", parent.components};
+  child.components.push_back(name);
+  return child;
+}
+
+int CopyOutEngine::OpenFolder(const Folder& folder) {
+  const DestinationFolders::Opened opened = folders_.Open(folder.components);
+  if (opened.fd < 0 && opened.newFailure) {
+    job_.failedFolders.push_back(opened.failedPath + ": " + std::strerror(opened.error));
+    observer_.FileEnded(opened.failedPath, "failed");
+    AskWriteError(opened.failedPath, opened.error);
+  }
+  return opened.fd;
 }
 
 void CopyOutEngine::CopyCheckedFolders() {
   job_.foldersVisited = 0;
-  const std::string destination = PrepareDestination(kInvalidPathCheckedFolders);
-  if (destination.empty()) return;
+  if (!PrepareDestination(kInvalidPathCheckedFolders)) return;
   const ext2::FolderTreeModel& tree = workspace_.folderTree;
   if (tree.Contains(tree.topItem()) && !Cleared(tree, tree.topItem())) {
     // The top item stands for the root folder: its own checked files go into the destination itself.
     ++job_.foldersVisited;
-    CopyFolderFiles(tree.topItem(), destination);
-    // Depth first, each folder before its children, as the tree shows them. The stack carries the folder path
-    // built so far, so no path is computed twice.
+    CopyFolderFiles(tree.topItem(), destination_);
+    // Depth first, each folder before its children, as the tree shows them. A folder's name is given out when
+    // the folder is reached, after its parent's files, so the same tree gets the same names in every run.
     struct Pending {
       TreeItemHandle item;
-      std::string folder;
+      const Folder* parent;
     };
+    std::deque<Folder> folders;  // stable addresses for the pending entries' parents
     std::vector<Pending> pending;
-    auto pushChildren = [&](TreeItemHandle item, const std::string& folder) {
+    auto pushChildren = [&](TreeItemHandle item, const Folder* folder) {
       const auto& children = tree.Children(item);
-      for (auto it = children.rbegin(); it != children.rend(); ++it)
-        pending.push_back({*it, folder + SafeFolderName(tree.Text(*it))});
+      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, folder});
     };
-    pushChildren(tree.topItem(), destination);
+    pushChildren(tree.topItem(), &destination_);
     while (!pending.empty() && !job_.saveStopRequested.load()) {
-      Pending current = std::move(pending.back());
+      const Pending current = pending.back();
       pending.pop_back();
       if (Cleared(tree, current.item)) continue;
       ++job_.foldersVisited;
-      MakeFolderPath(current.folder);
-      const std::string folder = WithSlash(current.folder);
+      folders.push_back(ChildFolder(*current.parent, tree.Text(current.item)));
+      const Folder& folder = folders.back();
+      OpenFolder(folder);  // made even when no file goes into it
       CopyFolderFiles(current.item, folder);
-      pushChildren(current.item, folder);
+      if (tree.Children(current.item).empty()) {
+        folders.pop_back();
+      } else {
+        pushChildren(current.item, &folder);
+      }
     }
   }
   if (job_.foldersVisited == 0)
     observer_.ShowMessage({kNoFolderSelected, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
 }
 
-void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const std::string& folderPath) {
+void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
   const ext2::EntryTree& entries = workspace_.entries;
   const uint32_t folderInode = FolderInodeOfItem(entries, workspace_.folderTree, item);
   if (folderInode == 0) return;
@@ -193,14 +218,12 @@ void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const std::string& fold
     if (job_.saveStopRequested.load()) return;
     const ext2::EntryNode& file = entries.FileList()[position];
     if (job_.source == CopyOutSource::ListRows || file.checked == 1)
-      CopyOutFile(folderPath, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
-                  file.mtime);
+      CopyOutFile(folder, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType, file.mtime);
   }
 }
 
 void CopyOutEngine::CopyListRows() {
-  const std::string destination = PrepareDestination(kInvalidPathListRows);
-  if (destination.empty()) return;
+  if (!PrepareDestination(kInvalidPathListRows)) return;
   const ext2::EntryTree& entries = workspace_.entries;
   const auto& rows = workspace_.fileList.rows;
   for (size_t i = 0; i < rows.size() && !job_.saveStopRequested.load(); ++i) {
@@ -211,86 +234,44 @@ void CopyOutEngine::CopyListRows() {
       const int64_t position = entries.FindByInode(EntryKind::File, row.inode);
       if (position < 0) continue;
       const ext2::EntryNode& file = entries.FileList()[static_cast<size_t>(position)];
-      CopyOutFile(destination, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
+      CopyOutFile(destination_, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
                   file.mtime);
     } else {
       const TreeItemHandle item = row.treeItem;
       const int64_t position = entries.FindFolderByTreeItem(item);
       if (position < 0) continue;
-      CopyFolderTree(item, destination, entries.FolderList()[static_cast<size_t>(position)].name);
+      CopyFolderTree(item, destination_, entries.FolderList()[static_cast<size_t>(position)].name);
     }
   }
 }
 
-void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const std::string& parentPath, const std::string& folderName) {
+void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const Folder& parent, const std::string& folderName) {
   const ext2::FolderTreeModel& tree = workspace_.folderTree;
   struct Pending {
     TreeItemHandle item;
-    std::string path;
+    const Folder* parent;
+    std::string name;
   };
-  std::vector<Pending> pending{{item, WithSlash(parentPath) + SafeFolderName(folderName)}};
+  std::deque<Folder> folders;
+  std::vector<Pending> pending{{item, &parent, folderName}};
   while (!pending.empty()) {
     if (job_.saveStopRequested.load()) return;
     Pending current = std::move(pending.back());
     pending.pop_back();
-    MakeFolderPath(current.path);
-    const std::string path = WithSlash(current.path);
-    CopyFolderFiles(current.item, path);
+    folders.push_back(ChildFolder(*current.parent, current.name));
+    const Folder& folder = folders.back();
+    OpenFolder(folder);
+    CopyFolderFiles(current.item, folder);
     if (!tree.Contains(current.item)) continue;
     const auto& children = tree.Children(current.item);
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-      pending.push_back({*it, path + SafeFolderName(tree.Text(*it))});
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, &folder, tree.Text(*it)});
   }
 }
 
-CopyOutEngine::~CopyOutEngine() {
-  if (openFolderFd_ >= 0) ::close(openFolderFd_);
-}
+CopyOutEngine::~CopyOutEngine() = default;
 
-int CopyOutEngine::FolderDescriptor(const std::string& folderPath) {
-  if (openFolderFd_ >= 0 && openFolderPath_ == folderPath) return openFolderFd_;
-  if (openFolderFd_ >= 0) ::close(openFolderFd_);
-  openFolderFd_ = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  openFolderPath_ = folderPath;
-  return openFolderFd_;
-}
-
-int CopyOutEngine::OpenDestination(const std::string& folderPath, const std::string& name,
-                                   const std::string& fullPath) {
-  // O_NOFOLLOW: a link planted under a recovered name must not lead the write anywhere else.
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
-  const int folder = FolderDescriptor(folderPath);
-  auto openIn = [&](int flags) {
-    return folder >= 0 ? ::openat(folder, name.c_str(), flags, 0666) : ::open(fullPath.c_str(), flags, 0666);
-  };
-  int fd = openIn(kFlags | O_CREAT | O_EXCL);
-  if (fd >= 0) GiveToInvokingUser(fullPath, fd);  // a new file in the user's home is the user's
-  if (fd >= 0 || errno != EEXIST) {
-    if (fd < 0) WriteError(fullPath, errno);
-    return fd;
-  }
-  if (job_.replacePolicy == ReplacePolicy::ReplaceNoToAll) {
-    ++job_.filesNotReplaced;
-    observer_.FileEnded(fullPath, "not replaced");
-    return -1;
-  }
-  if (job_.replacePolicy != ReplacePolicy::ReplaceYesToAll) {
-    job_.replacePolicy = prompter_.AskReplace(fullPath);
-    if (job_.replacePolicy == ReplacePolicy::ReplaceNo || job_.replacePolicy == ReplacePolicy::ReplaceNoToAll) {
-      ++job_.filesNotReplaced;
-      observer_.FileEnded(fullPath, "not replaced");
-      return -1;
-    }
-  }
-  fd = openIn(kFlags | O_CREAT | O_TRUNC);
-  if (fd < 0) WriteError(fullPath, errno);
-  return fd;
-}
-
-void CopyOutEngine::WriteError(const std::string& fullPath, int error) {
-  ++job_.filesFailed;
-  observer_.FileEnded(fullPath, "failed");
-  if (prompter_.AskWriteError(fullPath, error) == WriteErrorAnswer::Abort) {
+void CopyOutEngine::AskWriteError(const std::string& path, int error) {
+  if (prompter_.AskWriteError(path, error) == WriteErrorAnswer::Abort) {
     job_.skipCurrentFile = false;
     job_.saveStopRequested = true;
   } else {
@@ -299,7 +280,55 @@ void CopyOutEngine::WriteError(const std::string& fullPath, int error) {
   }
 }
 
-void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string& name, uint32_t inode, uint64_t size,
+void CopyOutEngine::FileFailed(const std::string& fullPath, int error, bool ask) {
+  ++job_.filesFailed;
+  job_.failedFiles.push_back(fullPath + ": " + std::strerror(error));
+  observer_.FileEnded(fullPath, "failed");
+  if (ask) AskWriteError(fullPath, error);
+}
+
+bool CopyOutEngine::MayReplace(const std::string& fullPath) {
+  if (job_.replacePolicy == ReplacePolicy::ReplaceNoToAll) {
+    ++job_.filesNotReplaced;
+    observer_.FileEnded(fullPath, "not replaced");
+    return false;
+  }
+  if (job_.replacePolicy != ReplacePolicy::ReplaceYesToAll) {
+    job_.replacePolicy = prompter_.AskReplace(fullPath);
+    if (job_.replacePolicy == ReplacePolicy::ReplaceNo || job_.replacePolicy == ReplacePolicy::ReplaceNoToAll) {
+      ++job_.filesNotReplaced;
+      observer_.FileEnded(fullPath, "not replaced");
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool MapsAnyBlock(const ext2::BlockList& blocks) {
+  for (const ext2::BlockList::Run& run : blocks.runs())
+    if (run.firstBlock != 0 && run.count > 0) return true;
+  return false;
+}
+
+// Puts the finished temporary file in place of `name`: over an existing entry only when replacing was agreed
+// (a rename swaps the folder entry, so a hard link elsewhere keeps its own content), else only where nothing
+// stands, so a file made meanwhile by someone else is never lost.
+int RenameIntoPlace(int folder, const std::string& temp, const std::string& name, bool replace) {
+  if (!replace) {
+    if (::renameat2(folder, temp.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system without RENAME_NOREPLACE (and perhaps without hard links, as FAT): look, then rename.
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  }
+  return ::renameat(folder, temp.c_str(), folder, name.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, uint32_t inode, uint64_t size,
                                 bool deleted, uint32_t mtime) {
   const std::string safeName = SafeFileName(name);
   if (!PassesDeletedFilter(options_.deletedMode, deleted) || !PassesDateFilter(options_, mtime) ||
@@ -309,12 +338,44 @@ void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string
   }
   ++job_.filesDone;
   job_.skipCurrentFile = false;
-  observer_.ShowFile({safeName, folderPath, CountPairText(job_.filesDone, job_.filesTotal)});
-  const std::string fullPath = WithSlash(folderPath) + safeName;
+  const std::string writtenName = folders_.ClaimName(folder.path, safeName);
+  observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
+  const std::string fullPath = folder.path + writtenName;
 
-  const int fd = OpenDestination(folderPath, safeName, fullPath);
-  if (fd < 0) return;
+  const int folderFd = OpenFolder(folder);
+  if (folderFd < 0) {
+    // The folder's own failure was asked about once; its files are named as failed without another question.
+    FileFailed(fullPath, ENOTDIR, false);
+    return;
+  }
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
+  if (deleted && !MapsAnyBlock(blocks_)) {
+    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered.
+    ++job_.filesWithoutData;
+    job_.filesNoData.push_back(fullPath);
+    observer_.FileEnded(fullPath, std::string("not written: ") + kNoDataLeft);
+    return;
+  }
+
+  struct stat existing {};
+  const bool exists = ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && !MayReplace(fullPath)) return;
+  if (exists && S_ISDIR(existing.st_mode)) {
+    // A folder is never replaced by a file: said now, before the copy, rather than after it.
+    FileFailed(fullPath, EISDIR, true);
+    return;
+  }
+
+  // The file grows under a name of its own (hidden, and not derived from the file's name, which may already be
+  // as long as a name can be), so a file cut short never stands under the recovered name.
+  const std::string temp = ".salvagemeister-" + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter_);
+  const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    FileFailed(fullPath, errno, true);
+    return;
+  }
+  GiveToInvokingUser(fullPath, fd);  // a new file in the user's home is the user's
+
   auto keepGoing = [&] { return !job_.saveStopRequested.load() && !job_.skipCurrentFile.load(); };
   uint64_t written = 0;
   auto afterChunk = [&](uint64_t bytes) {
@@ -323,21 +384,51 @@ void CopyOutEngine::CopyOutFile(const std::string& folderPath, const std::string
     observer_.ShowProgress(ComputeSavingProgress(job_, written, size, Now()));
   };
   const BlockCopyResult result = CopyBlocksToFile(workspace_.volume, blocks_, size, fd, buffer_, keepGoing, afterChunk);
-  if (result.unreadableBlocks > 0) ++job_.filesWithUnreadableBlocks;
   if (result.writeError == 0 && !result.interrupted) {
     // Recovered files keep the date they had on the disk, so they sort as they did there.
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtime), 0}};
     ::futimens(fd, times);
   }
   const int closeError = ::close(fd) == 0 ? 0 : errno;
-  if (result.writeError != 0 || closeError != 0) {
-    WriteError(fullPath, result.writeError != 0 ? result.writeError : closeError);
-  } else if (result.interrupted) {
+  int error = result.writeError != 0 ? result.writeError : closeError;
+  if (error == 0 && result.interrupted) {
+    // Stop and Skip keep what was written, under a name that says it is not the whole file.
+    // The name is one no other entry of the run was given, and nothing standing there is replaced: a recovered
+    // "NAME.partial" or a file of the user's keeps its content, and the cut file takes "NAME~2.partial".
+    const std::string wanted = folders_.ClaimName(folder.path, writtenName + kPartialSuffix);
+    std::string partial = wanted;
+    int renameError = RenameIntoPlace(folderFd, temp, partial, false);
+    for (unsigned n = 2; renameError == EEXIST && n < 100; ++n) {
+      partial = folders_.ClaimName(folder.path, NumberedName(wanted, n));
+      renameError = RenameIntoPlace(folderFd, temp, partial, false);
+    }
     ++job_.filesIncomplete;
-    observer_.FileEnded(fullPath, "incomplete");
+    if (renameError != 0) {
+      ::unlinkat(folderFd, temp.c_str(), 0);
+      observer_.FileEnded(fullPath, "partial, not kept");
+      return;
+    }
+    job_.partialFiles.push_back(folder.path + partial);
+    observer_.FileEnded(folder.path + partial, "partial");
+    return;
+  }
+  if (error == 0) error = RenameIntoPlace(folderFd, temp, writtenName, exists);
+  if (error != 0) {
+    ::unlinkat(folderFd, temp.c_str(), 0);
+    FileFailed(fullPath, error, true);
+    return;
+  }
+  ++job_.filesWritten;
+  job_.bytesWritten += result.written;
+  if (writtenName != safeName) {
+    ++job_.filesRenamed;
+    job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
+  }
+  if (result.unreadableBlocks > 0) {
+    ++job_.filesWithUnreadableBlocks;
+    job_.filesWithZeros.push_back(fullPath);
+    observer_.FileEnded(fullPath, "written with zeros");
   } else {
-    ++job_.filesWritten;
-    job_.bytesWritten += result.written;
     observer_.FileEnded(fullPath, "written");
   }
 }

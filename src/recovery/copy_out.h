@@ -9,6 +9,7 @@
 #include "ext2/block_list.h"
 #include "ext2/ext2_workspace.h"
 #include "recovery/copy_out_job.h"
+#include "recovery/destination_folders.h"
 #include "recovery/save_options.h"
 
 namespace sm::recovery {
@@ -18,7 +19,8 @@ namespace sm::recovery {
 uint32_t FolderInodeOfItem(const ext2::EntryTree& entries, const ext2::FolderTreeModel& tree, TreeItemHandle item);
 
 // Creates each folder of `path` in turn from the top down (each prefix that ends before a '/', then the whole
-// path), ignoring every failure: an existing folder is no error.
+// path), ignoring every failure: an existing folder is no error. Used for the destination the user named; the
+// folders below it are made by DestinationFolders.
 void MakeFolderPath(const std::string& path);
 
 // The item's text preceded by the texts of its ancestors up to but not including the top item, each followed by
@@ -31,7 +33,10 @@ std::string SafeTreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle i
 
 // One save run over an analysed partition. The engine reads the entries, the folder tree's check states and the
 // file list's rows from the workspace, applies the options, writes below job.destinationPath, and reports and
-// asks through the observer and the prompter. Nothing is ever written outside the destination folder.
+// asks through the observer and the prompter. Nothing is ever written outside the destination folder: folders
+// below it are opened without following links, each file is written under a temporary name in its folder and
+// renamed when complete (a replaced file is never truncated in place), and names that became equal when made
+// safe are kept apart ("col_1", "col_1~2").
 class CopyOutEngine {
  public:
   CopyOutEngine(const ext2::Ext2Workspace& workspace, const SaveOptions& options, CopyOutJob& job,
@@ -49,24 +54,34 @@ class CopyOutEngine {
   void CountSelection();
   void CopyCheckedFolders();
   void CopyListRows();
+  // A folder below the destination: the path shown and written (ending in '/') and its names from the
+  // destination down, each made safe and unique within its parent.
+  struct Folder {
+    std::string path;
+    std::vector<std::string> components;
+  };
   // The files of the folder the item stands for: with source ListRows all of them, else the checked ones.
-  void CopyFolderFiles(TreeItemHandle item, const std::string& folderPath);
-  // The folder `folderName` below `parentPath` with everything below it.
-  void CopyFolderTree(TreeItemHandle item, const std::string& parentPath, const std::string& folderName);
-  // Writes one file into `folderPath` under the options, asking before replacing.
-  void CopyOutFile(const std::string& folderPath, const std::string& name, uint32_t inode, uint64_t size,
-                   bool deleted, uint32_t mtime);
+  void CopyFolderFiles(TreeItemHandle item, const Folder& folder);
+  // The folder `folderName` below `parent` with everything below it.
+  void CopyFolderTree(TreeItemHandle item, const Folder& parent, const std::string& folderName);
+  // Writes one file into `folder` under the options, asking before replacing.
+  void CopyOutFile(const Folder& folder, const std::string& name, uint32_t inode, uint64_t size, bool deleted,
+                   uint32_t mtime);
 
  private:
   int64_t Now() const { return clock_(); }
-  std::string PrepareDestination(const char* invalidPathMessage);
-  // Opens the destination file, asking before an existing one is replaced; -1 when the file is not to be
-  // written (then the outcome is already counted).
-  int OpenDestination(const std::string& folderPath, const std::string& name, const std::string& fullPath);
-  // A descriptor of the folder files are being written into, kept while consecutive files go to the same folder so
-  // that each open walks one name instead of the whole path.
-  int FolderDescriptor(const std::string& folderPath);
-  void WriteError(const std::string& fullPath, int error);
+  // Makes and opens the destination; false (after the message) when it is not a folder.
+  bool PrepareDestination(const char* invalidPathMessage);
+  // Makes and opens `folder`; -1 when it cannot be, after asking the write-error question the first time a folder
+  // fails (its files then fail without another question).
+  int OpenFolder(const Folder& folder);
+  // The child folder of `parent` for a tree item's text, under a name unique within the parent.
+  Folder ChildFolder(const Folder& parent, const std::string& text);
+  // Asks the Error Writing Destination question for `path`: Abort stops the run, Skip ends this file.
+  void AskWriteError(const std::string& path, int error);
+  void FileFailed(const std::string& fullPath, int error, bool ask);
+  // Whether an existing `name` in the folder may be replaced, asking as the policy says; counts "not replaced".
+  bool MayReplace(const std::string& fullPath);
 
   const ext2::Ext2Workspace& workspace_;
   const SaveOptions& options_;
@@ -76,8 +91,9 @@ class CopyOutEngine {
   std::function<int64_t()> clock_;
   ext2::BlockList blocks_;
   std::vector<uint8_t> buffer_;
-  std::string openFolderPath_;
-  int openFolderFd_ = -1;
+  DestinationFolders folders_;
+  Folder destination_;
+  uint64_t tempCounter_ = 0;
 };
 
 }  // namespace sm::recovery

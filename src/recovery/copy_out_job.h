@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,17 +49,53 @@ struct CopyOutJob {
   std::atomic<bool> skipCurrentFile{false};     // Skip; cleared at the start of every file
   std::atomic<bool> countStopRequested{false};  // Stop (and Yes) in the Calculating File Size dialog
   std::atomic<bool> copyFinished{false};
+  bool destinationReady = false;  // the destination was made and opened: the run wrote, or tried to
   ReplacePolicy replacePolicy = ReplacePolicy::ReplaceYes;
 
-  // How each file of the run ended, for the closing summary of the command line.
-  uint64_t filesWritten = 0;
-  uint64_t filesFiltered = 0;     // left out by the deleted, date or extension filter
-  uint64_t filesNotReplaced = 0;  // an existing file kept by No or No to All
-  uint64_t filesFailed = 0;       // could not be created or written
-  uint64_t filesIncomplete = 0;   // ended early by Stop or Skip
-  uint64_t filesWithUnreadableBlocks = 0;
-  uint64_t bytesWritten = 0;      // bytes of the files written completely
+  // How each file of the run ended, for the closing summaries. Paths are those written (or that would have
+  // been), so the user can find each file.
+  uint64_t filesWritten = 0;               // written to the end, whole or with zeros
+  uint64_t filesFiltered = 0;              // left out by the deleted, date or extension filter
+  uint64_t filesNotReplaced = 0;           // an existing file kept by No or No to All
+  uint64_t filesFailed = 0;                // could not be created or written; nothing is left under its name
+  uint64_t filesIncomplete = 0;            // ended early by Stop or Skip; kept as NAME.partial
+  uint64_t filesWithUnreadableBlocks = 0;  // written, with zeros where the disk could not be read
+  uint64_t filesRenamed = 0;               // written under "name~N" because another entry of the folder took the name
+  uint64_t filesWithoutData = 0;           // deleted files whose inode maps no block any more: listed, not written
+  uint64_t bytesWritten = 0;               // bytes of the files written completely
+  std::vector<std::string> failedFiles;    // "path: reason"
+  std::vector<std::string> failedFolders;  // "path: reason"; their files are in failedFiles too
+  std::vector<std::string> filesWithZeros;
+  std::vector<std::string> partialFiles;  // the NAME.partial paths
+  std::vector<std::string> filesNoData;
+  std::vector<std::pair<std::string, std::string>> renamedFiles;  // (the name it had, the path written)
+
+  void ClearOutcomes() {
+    destinationReady = false;
+    filesWritten = filesFiltered = filesNotReplaced = filesFailed = filesIncomplete = 0;
+    filesWithUnreadableBlocks = filesRenamed = filesWithoutData = bytesWritten = 0;
+    failedFiles.clear();
+    failedFolders.clear();
+    filesWithZeros.clear();
+    partialFiles.clear();
+    filesNoData.clear();
+    renamedFiles.clear();
+  }
+  // Every file that passed the filters was written whole (files not replaced were kept as the user chose).
+  bool AllWhole() const {
+    return filesFailed == 0 && failedFolders.empty() && filesIncomplete == 0 && filesWithUnreadableBlocks == 0 &&
+           filesWithoutData == 0;
+  }
 };
+
+// The reason given for a deleted file that is listed but not written.
+inline constexpr const char* kNoDataLeft = "no data left in the inode";
+// The suffix of a file ended early by Stop or Skip.
+inline constexpr const char* kPartialSuffix = ".partial";
+
+// The closing summary of a run, one line per kind of outcome and the files concerned by name below it: the same
+// text for the command line and the GUI's last message. At most `maxNames` names per list (the rest counted).
+std::string CopyOutSummary(const CopyOutJob& job, size_t maxNames = SIZE_MAX);
 
 // The fields of the Saving dialog that name the current file.
 struct SavingFileFields {
@@ -69,11 +106,11 @@ struct SavingFileFields {
 
 // The fields refreshed after each piece of a file written.
 struct SavingProgressFields {
-  std::string fileBytesText;  // 1074: "written / size"
-  uint64_t percent = 0;       // 1145 position (may pass 100 when counting was stopped early)
-  std::string percentText;    // 1145 caption: "N% Completed"
-  std::string megabytesDone;  // 1143: "N MB"
-  std::string megabytesTotal; // 1144
+  std::string fileBytesText;                 // 1074: "written / size"
+  uint64_t percent = 0;                      // 1145 position (may pass 100 when counting was stopped early)
+  std::string percentText;                   // 1145 caption: "N% Completed"
+  std::string megabytesDone;                 // 1143: "N MB"
+  std::string megabytesTotal;                // 1144
   std::optional<std::string> timeRemaining;  // 1146: "M Min S Sec"; empty: keep the shown text
   std::optional<std::string> timeElapsed;    // 1147
 };

@@ -1,14 +1,18 @@
 // recovery_state.cpp --- saving the analysis to a recovery-state file and restoring it in two wizard stages.
 #include "reports/recovery_state.h"
 
-#include <cctype>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "ext2/inode.h"
 #include "ext2/quick_analysis.h"
+#include "platform/disk_list.h"
 #include "platform/invoking_user.h"
 #include "platform/product.h"
 #include "reports/state_disk_check.h"
+#include "platform/write_target.h"
 
 namespace sm::reports {
 namespace {
@@ -75,13 +79,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 std::string StateFileName(const std::string& chosenPath) {
   const size_t nameStart = chosenPath.find_last_of('/') + 1;  // 0 when there is no folder part
-  std::string path = chosenPath;
-  for (size_t i = nameStart; i < path.size(); ++i) {
-    path[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[i])));
-  }
-  const bool endsInSav = path.size() - nameStart >= 3 && path.compare(path.size() - 3, 3, "SAV") == 0;
-  if (!endsInSav) path += ".SAV";
-  return path;
+  const size_t dot = chosenPath.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > nameStart && dot + 1 < chosenPath.size();
+  return hasExtension ? chosenPath : chosenPath + ".sav";
 }
 
 SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, const PartitionList& partitions,
@@ -94,12 +94,31 @@ SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, 
   context.partitionStart = wizard.PartitionStart();
   const std::vector<uint8_t> bytes = EncodeRecoveryState(context, partitions, workspace.volume, workspace.entries);
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  // Never onto a disk being read, a device or a fifo: asked first by the path, then again of the very file opened
+  // (without truncating it and without waiting on a fifo), so nothing is cut before it is known to be safe.
+  const std::vector<std::string> disks = DiskList();
+  WriteTargetRefusal refusal = CheckWriteTarget(path, disks);
+  int fd = -1;
+  if (refusal == WriteTargetRefusal::None) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      ShowError(wizard, kUnableToOpenFile, kFixedTitle);
+      return SaveOutcome::CannotOpen;
+    }
+    refusal = CheckOpenWriteTarget(fd, disks);
+  }
+  if (refusal != WriteTargetRefusal::None) {
+    if (fd >= 0) ::close(fd);
+    ShowError(wizard, WriteTargetRefusalText(refusal), kFixedTitle);
+    return SaveOutcome::Refused;
+  }
+  std::FILE* file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
+    ::close(fd);
     ShowError(wizard, kUnableToOpenFile, kFixedTitle);
     return SaveOutcome::CannotOpen;
   }
-  GiveToInvokingUser(path, ::fileno(file));  // saved in the user's home, the state file is the user's
+  GiveToInvokingUser(path, fd);  // saved in the user's home, the state file is the user's
   // A file cut short by a full disk would be refused as damaged when loaded; say so now, while the analysis
   // is still in memory and can be saved elsewhere.
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -24,15 +24,16 @@ inline constexpr const char* kRawToolStripRefused =
 inline constexpr const char* kGoToStep2 = "Go to step 2 and then use this option";
 inline constexpr const char* kGoToStep1Or2 = "Go to step 1 OR 2 and then use this option.";
 
-// The name a chosen path is saved under: its file name upper-cased, with ".SAV" appended unless the upper-cased
-// name already ends in "SAV". Only the last path component changes: Linux folder names are case-sensitive, so
-// upper-casing them would name folders that do not exist.
+// The name a chosen path is saved under: the name as the user gave it, with ".sav" added only when its file name
+// has no extension ("state" becomes "state.sav"; "mystate.sav" and "notes.txt" stay as they are).
 std::string StateFileName(const std::string& chosenPath);
 
-enum class SaveOutcome { Saved, Cancelled, CannotOpen, CannotWrite };
+enum class SaveOutcome { Saved, Cancelled, CannotOpen, CannotWrite, Refused };
 
-// Writes the state to exactly `path` (no name rules, no dialog). Shows "Unable to open file" or "Unable to write
-// file" (title "Salvagemeister - Linux", error icon) on failure; nothing on success. Changes nothing in memory.
+// Writes the state to exactly `path` (no name rules, no dialog). Refuses (Refused, with the reason shown) a path
+// that is one of the disks of the disk list or that exists and is not a regular file, before anything is written.
+// Shows "Unable to open file" or "Unable to write file" (title "Salvagemeister - Linux", error icon) on failure;
+// nothing on success. Changes nothing in memory.
 SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, const PartitionList& partitions,
                                   const ext2::Ext2Workspace& workspace);
 

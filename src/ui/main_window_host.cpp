@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
+#include "platform/disk_list.h"
 #include "platform/product.h"
 #include "platform/shell.h"
 #include "reports/activity_log.h"
@@ -84,7 +85,10 @@ void MainWizardDialog::CloseWindow() {
 // --- save runs, Settings, viewing, the raw page ----------------------------------------------------------------
 
 SaveRunController& MainWizardDialog::saveRuns() {
-  if (!saveRuns_) saveRuns_ = std::make_unique<SaveRunController>(this, runner_, wizard_.workspace());
+  if (!saveRuns_)
+    saveRuns_ = std::make_unique<SaveRunController>(this, runner_, wizard_.workspace(), [this] {
+      return std::vector<std::string>{DiskPath(wizard_.context().diskNumber)};
+    });
   return *saveRuns_;
 }
 
@@ -116,8 +120,14 @@ void MainWizardDialog::ViewFile(const ext2::EntryNode& file) {
 // --- the state-file and print dialogs ----------------------------------------------------------------------------
 
 std::optional<std::string> MainWizardDialog::AskSaveStateFile() {
-  // The dialog asks before an existing file is overwritten.
-  const QString path = QFileDialog::getSaveFileName(this, "Save As", QString(), "Recovery information (*.Sav)");
+  // The dialog adds ".sav" to a name without an extension before it asks about overwriting, so the question is
+  // about the very file that will be written.
+  QFileDialog dialog(this, "Save As", QString(), "Recovery information (*.Sav)");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("sav");
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().first();
   if (path.isEmpty()) return std::nullopt;
   return path.toStdString();
 }

@@ -3,6 +3,9 @@
 
 #include <QPointer>
 
+#include "platform/message_box.h"
+#include "platform/product.h"
+#include "platform/write_target.h"
 #include "recovery/copy_out.h"
 #include "ui/report_channel.h"
 #include "ui/save_dialogs.h"
@@ -89,8 +92,9 @@ class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOu
 
 }  // namespace
 
-SaveRunController::SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace)
-    : window_(window), workers_(workers), workspace_(workspace) {}
+SaveRunController::SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace,
+                                     std::function<std::vector<std::string>()> disksBeingRead)
+    : window_(window), workers_(workers), workspace_(workspace), disksBeingRead_(std::move(disksBeingRead)) {}
 
 SaveRunController::~SaveRunController() = default;
 
@@ -112,6 +116,15 @@ std::optional<std::string> SaveRunController::AskDestination() {
 void SaveRunController::Run(recovery::CopyOutSource source, std::vector<bool> selectedRows) {
   std::optional<std::string> destination = AskDestination();
   if (!destination) return;
+  if (disksBeingRead_) {
+    if (const auto disk = DiskHoldingFolder(*destination, disksBeingRead_())) {
+      const std::string question = "The destination folder lies on " + *disk +
+                                   ", the disk being read. Writing there can overwrite the deleted files you want "
+                                   "to recover.\n\nSave there anyway?";
+      if (ShowMessage({question, kAppTitle, MessageIcon::Warning, MessageButtons::YesNo, true}) != MessageResult::Yes)
+        return;
+    }
+  }
   job_ = std::make_unique<CopyOutJob>();
   job_->source = source;
   job_->destinationPath = *destination;
@@ -120,6 +133,13 @@ void SaveRunController::Run(recovery::CopyOutSource source, std::vector<bool> se
   GuiCopyReports reports(workers_, saving, *job_);
   recovery::CopyOutEngine engine(workspace_, options_, *job_, reports, reports);
   saving.Run(workers_, [&engine] { engine.StartCopyOut(); });
+  if (!job_->destinationReady || workers_.ShuttingDown()) return;
+  // The summary names every file that is not whole, so the user knows which ones to distrust; long lists are cut.
+  const bool clean = job_->AllWhole();
+  const std::string summary = std::string(clean ? "Saving finished: every file was written whole."
+                                                : "Saving finished, but not every file was written whole.") +
+                              "\n\n" + recovery::CopyOutSummary(*job_, 20);
+  ShowMessage({summary, kAppTitle, clean ? MessageIcon::Information : MessageIcon::Warning, MessageButtons::Ok, true});
 }
 
 }  // namespace sm::ui

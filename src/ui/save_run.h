@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,9 @@ namespace sm::ui {
 
 class SaveRunController {
  public:
-  SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace);
+  // `disksBeingRead` gives the paths of the disks the analysis reads, for the question before saving onto one.
+  SaveRunController(QWidget* window, WorkerRunner& workers, ext2::Ext2Workspace& workspace,
+                    std::function<std::vector<std::string>()> disksBeingRead = {});
   ~SaveRunController();
 
   // The saving options: in memory for as long as the program runs.
@@ -26,7 +29,8 @@ class SaveRunController {
   void OpenSettings(QWidget* parent);
   // The File Saving dialog: the folder, or nullopt when the user cancels or leaves the edit empty.
   std::optional<std::string> AskDestination();
-  // One save run. `selectedRows` (ListRows only) holds the file list's selected state by row.
+  // One save run. `selectedRows` (ListRows only) holds the file list's selected state by row. A destination on
+  // a disk being read is asked about first; the run ends with a summary of what was and was not written whole.
   void Run(recovery::CopyOutSource source, std::vector<bool> selectedRows = {});
   // The last run's job (its totals and outcomes), for tests; null before the first run.
   const recovery::CopyOutJob* lastJob() const { return job_.get(); }
@@ -35,6 +39,7 @@ class SaveRunController {
   QWidget* window_;
   WorkerRunner& workers_;
   ext2::Ext2Workspace& workspace_;
+  std::function<std::vector<std::string>()> disksBeingRead_;
   recovery::SaveOptions options_;
   std::unique_ptr<recovery::CopyOutJob> job_;
 };

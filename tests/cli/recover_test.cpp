@@ -1,12 +1,17 @@
 // End-to-end tests of salvagemeister-cli recover: what it writes is compared byte for byte with the source tree.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "fixtures/disk_image_builder.h"
@@ -150,8 +155,9 @@ TEST_F(CliRecoverTest, EverythingComesBackByteForByteWithItsTimes) {
   std::string output;
   ASSERT_EQ(Recover("", &output), 0) << output;
   ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
-  EXPECT_NE(output.find("Files written: 11  Skipped by filters: 0  Not replaced: 0  Failed: 0"), std::string::npos)
-      << output;
+  for (const char* line : {"Written whole: 11\n", "Written with zeros where the disk could not be read: 0\n",
+                           "Renamed to keep apart names that became equal: 0\n", "Not replaced: 0\n", "Failed: 0\n"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
   struct stat st {};
   ASSERT_EQ(::stat((out_ + "/sizes/five_thousand").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtime, 1136073600);
@@ -230,7 +236,8 @@ TEST_F(CliRecoverTest, DeletedFilesComeBackFromTheLostDataSearch) {
   }
   EXPECT_EQ(contents.size(), 2u);
   EXPECT_TRUE(contents.count(deleted) == 1 && contents.count(deletedToo) == 1);
-  EXPECT_NE(output.find("Files written: 2  Skipped by filters: 1"), std::string::npos) << output;
+  EXPECT_NE(output.find("Written whole: 2\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Skipped by filters: 1\n"), std::string::npos) << output;
 
   fs::remove_all(out_);
   ASSERT_EQ(Recover("--lost --deleted exclude", &output), 0) << output;
@@ -328,13 +335,13 @@ TEST_F(CliRecoverTest, ExistingFilesFailuresAndUsage) {
 
   std::string output;
   EXPECT_EQ(Recover("", &output), 0) << "unattended, existing files are kept\n" << output;
-  EXPECT_NE(output.find("Files written: 0  Skipped by filters: 0  Not replaced: 2  Failed: 0"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find("Written whole: 0\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Not replaced: 2\nFailed: 0\n"), std::string::npos) << output;
   EXPECT_EQ(Content(out_ + "/a.txt"), "old a");
 
   EXPECT_EQ(Recover("--replace yes", &output), 1) << output;
-  EXPECT_NE(output.find("Files written: 1  Skipped by filters: 0  Not replaced: 0  Failed: 1"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find("Written whole: 1\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Failed: 1\n  " + out_ + "/b.txt: Is a directory\n"), std::string::npos) << output;
   EXPECT_EQ(Content(out_ + "/a.txt"), "new a");
 
   struct Case {
@@ -347,6 +354,10 @@ TEST_F(CliRecoverTest, ExistingFilesFailuresAndUsage) {
       {"--ext .doc", 2, "Do not include \".\" (DOT) in extension."},
       {"--after 32/01/2005", 2, "--after needs a date DD/MM/YYYY"},
       {"--replace maybe", 2, "--replace must be ask, yes or no"},
+      // The dialog switches an inverted range off; the command line refuses it instead of copying everything.
+      {"--after 01/01/2010 --before 31/12/2005", 2, "--after must not be later than --before"},
+      {"--after 02/03/2005 --before 01/03/2005", 2, "--after must not be later than --before"},
+      {"--after 01/01/2100", 2, "--after must not be later than --before"},
       {"--path /nowhere", 1, "no folder /nowhere"},
   };
   for (const Case& c : cases) {
@@ -357,6 +368,148 @@ TEST_F(CliRecoverTest, ExistingFilesFailuresAndUsage) {
   out_ = env_.File("plain/sub");
   EXPECT_EQ(Recover("", &output), 1);
   EXPECT_NE(output.find("Inavalid Path"), std::string::npos) << output;
+}
+
+TEST_F(CliRecoverTest, ExitStatusesSayWhetherEveryFileWasWrittenWhole) {
+  testing::WritePatternFile(src_ + "/data/big.bin", 200 * 1024, 8);
+  testing::WriteTreeFile(src_, "data/small.txt", "small");
+  testing::WriteTreeFile(src_, "emptied.txt", "its blocks are gone");
+  std::vector<std::string> debugfs;
+  for (int k = 0; k < 15; ++k) debugfs.push_back("sif /emptied.txt block[" + std::to_string(k) + "] 0");
+  debugfs.push_back("rm /emptied.txt");
+  MakeDisk(1024, 4 << 20, debugfs);
+  const std::string bmap = testing::RunDebugfs(fsImage_, {"bmap /data/big.bin 10"}, false);
+  // The last line of debugfs's answer that starts with a digit is the block number.
+  std::istringstream lines(bmap);
+  std::string line, digits;
+  while (std::getline(lines, line))
+    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) digits = line;
+  const uint64_t sector = kStart + std::stoull(digits) * 2;
+  const std::string big = Content(src_ + "/data/big.bin");
+
+  struct Case {
+    std::string name;
+    std::string prefix;  // before the command
+    std::string args;
+    int status;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"every file whole", "", "--path /data", 0, {"Written whole: 2\n", "Failed: 0\n"}},
+      {"an unreadable sector written as zeros, named",
+       "",
+       "--path /data --bad-sectors skip --fail-sectors " + std::to_string(sector),
+       3,
+       {"Written with zeros where the disk could not be read: 1\n  " + out_ + "/data/big.bin\n"}},
+      {"a deleted file with no data left",
+       "",
+       "--lost --deleted only",
+       3,
+       {"Listed but not written, no data left in the inode: 1\n  " + out_ + "/Deleted File(s)/Inode"}},
+      {"a destination that fills up: the file is named, no stub is left",
+       "trap '' XFSZ; ulimit -f 100; exec env ",
+       "--path /data",
+       1,
+       {"Failed: 1\n  " + out_ + "/data/big.bin: File too large\n", "Written whole: 1\n"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(out_);
+    std::string output;
+    const std::string command = "TZ=UTC " + Cli() + " --disk " + disk_ + " recover --partition 0 --to " + out_ + " " +
+                                c.args + " </dev/null 2>&1";
+    const int status = RunCommand(c.prefix.empty() ? command : "sh -c \"" + c.prefix + command + "\"", &output);
+    EXPECT_EQ(status, c.status) << c.name << "\n" << output;
+    for (const std::string& text : c.texts) EXPECT_NE(output.find(text), std::string::npos) << c.name << "\n" << output;
+  }
+  // After the full destination: only the small file stands, no stub and no temporary file; a second run with
+  // the default answer (keep existing files) writes the one that failed.
+  EXPECT_EQ(FilesBelow(out_), (std::map<std::string, std::string>{{"data/small.txt", "small"}}));
+  std::string output;
+  EXPECT_EQ(Recover("--path /data", &output), 0) << output;
+  EXPECT_EQ(FilesBelow(out_), (std::map<std::string, std::string>{{"data/small.txt", "small"}, {"data/big.bin", big}}));
+  EXPECT_NE(output.find("Written whole: 1\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("Not replaced: 1\n"), std::string::npos) << output;
+}
+
+TEST_F(CliRecoverTest, LinksPlantedInTheDestinationAndClashingNames) {
+  testing::WriteTreeFile(src_, "d1/a.txt", "a");
+  testing::WriteTreeFile(src_, "col:1", "colon");
+  testing::WriteTreeFile(src_, "col?1", "question");
+  testing::WriteTreeFile(src_, "col_1", "underscore");
+  MakeDisk(1024, 4 << 20);
+  const std::string elsewhere = env_.File("elsewhere");
+  testing::WriteTreeFile(elsewhere, "a.txt", "not yours to replace");
+  fs::create_directories(out_);
+  fs::create_directory_symlink(elsewhere, out_ + "/d1");
+
+  std::string output;
+  EXPECT_EQ(Recover("--replace yes", &output), 1) << output;
+  EXPECT_EQ(Content(elsewhere + "/a.txt"), "not yours to replace");
+  EXPECT_NE(output.find("Folders that could not be made: 1\n  " + out_ + "/d1: "), std::string::npos) << output;
+  EXPECT_NE(output.find("Failed: 1\n  " + out_ + "/d1/a.txt: "), std::string::npos) << output;
+  std::multiset<std::string> contents;
+  for (const auto& [path, content] : FilesBelow(out_))
+    if (path.starts_with("col_1")) contents.insert(content);
+  EXPECT_EQ(contents, (std::multiset<std::string>{"colon", "question", "underscore"}));
+  EXPECT_NE(output.find("Renamed to keep apart names that became equal: 2\n  " + out_ + "/col_1 -> " + out_ +
+                        "/col_1~2\n  " + out_ + "/col_1 -> " + out_ + "/col_1~3\n"),
+            std::string::npos)
+      << output;
+}
+
+TEST_F(CliRecoverTest, ADestinationOnTheDiskBeingReadNeedsAllowSameDisk) {
+  // A block device node for the file system the destination lies on stands for "the disk being read".
+  struct stat here {};
+  ASSERT_EQ(::stat(env_.root().c_str(), &here), 0);
+  disk_ = env_.File("this-disk");
+  if (::mknod(disk_.c_str(), S_IFBLK | 0600, here.st_dev) != 0) GTEST_SKIP() << "cannot make device nodes here";
+  std::string output;
+  EXPECT_EQ(Recover("", &output), 1) << output;
+  EXPECT_NE(output.find("lies on " + disk_ + ", the disk being read"), std::string::npos) << output;
+  EXPECT_NE(output.find("--allow-same-disk"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(out_)) << "refused before anything is made";
+  // With the option the command goes on (and here fails later, on a device that holds no partition table).
+  Recover("--allow-same-disk", &output);
+  EXPECT_EQ(output.find("the disk being read"), std::string::npos) << output;
+}
+
+TEST_F(CliRecoverTest, CtrlCStopsTheRunPrintsTheSummaryAndExits130) {
+  testing::WriteTreeFile(src_, "asked.txt", "new");
+  for (int i = 0; i < 20; ++i) testing::WriteTreeFile(src_, "more/file" + std::to_string(i), "more");
+  MakeDisk(1024, 4 << 20);
+  testing::WriteTreeFile(out_, "asked.txt", "old");
+  // On a terminal the replace question waits for an answer: Ctrl-C arrives while it waits, so the moment is
+  // certain. The run ends there, the summary still comes, and the status says it was stopped.
+  int master = -1;
+  const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("TZ", "UTC", 1);
+    ::execl(Cli().c_str(), Cli().c_str(), "--disk", disk_.c_str(), "recover", "--partition", "0", "--to", out_.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string output;
+  bool interrupted = false;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<size_t>(n));
+    if (!interrupted && output.find("[o] No to All ? ") != std::string::npos) {
+      ::kill(child, SIGINT);
+      interrupted = true;
+    }
+  }
+  ::close(master);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(interrupted) << output;
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << output;
+  EXPECT_NE(output.find("Not replaced: 1"), std::string::npos) << output;
+  EXPECT_NE(output.find("stopped by Ctrl-C"), std::string::npos) << output;
+  EXPECT_EQ(Content(out_ + "/asked.txt"), "old");
 }
 
 }  // namespace

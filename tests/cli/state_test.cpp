@@ -1,5 +1,6 @@
 // End-to-end tests of --save-state and --state on ls, recover and tree, and of the tree command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -145,6 +146,34 @@ TEST_F(CliStateTest, AStateOfAnotherVolumeIsRefusedBeforeAnythingIsWritten) {
   // The disk it came from still takes it.
   Run("--disk " + image_ + " recover --state " + state + " --to " + env_.File("out"));
   EXPECT_TRUE(std::filesystem::exists(env_.File("out") + "/home/user/docs/report.txt"));
+}
+
+TEST_F(CliStateTest, SaveStateNeverWritesOntoTheDiskBeingRead) {
+  const std::string hardLink = env_.File("same-image.img");
+  std::filesystem::create_hard_link(image_, hardLink);
+  const std::string symlink = env_.File("image-link.sav");
+  std::filesystem::create_symlink(image_, symlink);
+  const std::string hash = testing::FileSha256(image_);
+  struct stat before {};
+  ASSERT_EQ(::stat(image_.c_str(), &before), 0);
+  const std::string isADisk = "This is one of the disks being read; it is never written to";
+  const std::string notAFile = "This is not a regular file; choose a file name";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {image_, isADisk}, {hardLink, isADisk}, {symlink, isADisk}, {"/dev/null", notAFile}, {env_.root(), notAFile}};
+  for (const auto& [target, text] : cases) {
+    for (const char* command : {"ls --partition 0", "recover --partition 0 --to "}) {
+      std::string args = Disk() + command;
+      if (args.ends_with(" ")) args += env_.File("out");
+      const std::string out = Run(args + " --save-state " + target, 1);
+      EXPECT_NE(out.find(text + ": " + target), std::string::npos) << args << "\n" << out;
+    }
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(image_.c_str(), &after), 0);
+  EXPECT_EQ(testing::FileSha256(image_), hash);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 }
 
 }  // namespace

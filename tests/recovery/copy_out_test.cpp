@@ -224,8 +224,10 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
   const std::string big = FileContent(src_ + "/deep/big.bin");
   ASSERT_GT(cut, 0u);
   ASSERT_LT(cut, kBigSize);
-  EXPECT_EQ(FirstDifference(FileContent(dest_ + "/deep/big.bin"), big.substr(0, cut)), "same");
+  EXPECT_EQ(FirstDifference(FileContent(dest_ + "/deep/big.bin.partial"), big.substr(0, cut)), "same");
+  EXPECT_FALSE(std::filesystem::exists(dest_ + "/deep/big.bin")) << "a cut file never stands under its own name";
   EXPECT_EQ(job_.filesIncomplete, 1u);
+  EXPECT_EQ(job_.partialFiles, std::vector<std::string>{dest_ + "/deep/big.bin.partial"});
   EXPECT_EQ(job_.filesWritten, 5u);
 
   std::filesystem::remove_all(dest_);
@@ -233,7 +235,7 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
   cut = 0;
   observer_.onProgress = pressOnce(job_.saveStopRequested);
   Run();
-  EXPECT_EQ(FirstDifference(FileContent(dest_ + "/deep/big.bin"), big.substr(0, cut)), "same");
+  EXPECT_EQ(FirstDifference(FileContent(dest_ + "/deep/big.bin.partial"), big.substr(0, cut)), "same");
   EXPECT_EQ(observer_.files.back().fileName, "big.bin");
   EXPECT_EQ(job_.filesIncomplete, 1u);
   EXPECT_EQ(job_.filesWritten + 1, observer_.files.size());

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,7 +16,9 @@
 #include "ext2/ext2_fixtures.h"
 #include "ext2/lost_search.h"
 #include "fixtures/test_disks.h"
+#include "platform/disk_list.h"
 #include "platform/product.h"
+#include "platform/write_target.h"
 #include "report_fixtures.h"
 
 namespace sm::reports {
@@ -389,23 +394,35 @@ TEST_F(RecoveryStateTest, DamagedFilesAreRefusedAndChangeNothing) {
   }
 }
 
-TEST(StateFileNameTest, UpperCasesTheFileNameAndAppendsSavUnlessItEndsInSav) {
+TEST(StateFileNameTest, KeepsTheNameGivenAndAddsSavOnlyWithoutAnExtension) {
   const std::pair<const char*, const char*> cases[] = {
-      {"state", "STATE.SAV"},
-      {"state.sav", "STATE.SAV"},
-      {"state.sav1", "STATE.SAV1.SAV"},
-      {"mysav", "MYSAV"},
-      {"/home/me/Recovery/state", "/home/me/Recovery/STATE.SAV"},
-      {"/home/me/sav/x", "/home/me/sav/X.SAV"},
+      {"state", "state.sav"},
+      {"mystate.sav", "mystate.sav"},
+      {"MyState.Sav", "MyState.Sav"},
+      {"state.sav1", "state.sav1"},
+      {"notes.txt", "notes.txt"},
+      {"mysav", "mysav.sav"},
+      {".hidden", ".hidden.sav"},
+      {"trailing.", "trailing..sav"},
+      {"/home/me/Recovery/state", "/home/me/Recovery/state.sav"},
+      {"/home/me/dir.d/x", "/home/me/dir.d/x.sav"},
   };
   for (const auto& [chosen, saved] : cases) EXPECT_EQ(StateFileName(chosen), saved) << chosen;
 }
 
 TEST_F(RecoveryStateTest, SaveCommandUsesTheDialogAndTheNameRules) {
   SmallState s;
+  // On a case-sensitive file system another case of the name is another file, and stays untouched.
+  const std::string other = env_.File("MYSTATE.SAV");
+  std::ofstream(other) << "someone else's";
+  s.wizard.chosenFile = env_.File("mystate.sav");
+  EXPECT_EQ(SaveRecoveryState(s.wizard, s.partitions, s.workspace), SaveOutcome::Saved);
+  EXPECT_GT(std::filesystem::file_size(env_.File("mystate.sav")), 36u);
+  EXPECT_EQ(std::filesystem::file_size(other), std::string("someone else's").size());
+
   s.wizard.chosenFile = env_.File("state");
   EXPECT_EQ(SaveRecoveryState(s.wizard, s.partitions, s.workspace), SaveOutcome::Saved);
-  EXPECT_TRUE(std::filesystem::exists(env_.File("STATE.SAV")));
+  EXPECT_TRUE(std::filesystem::exists(env_.File("state.sav")));
   EXPECT_FALSE(std::filesystem::exists(env_.File("state")));
 
   s.wizard.chosenFile.reset();
@@ -413,11 +430,59 @@ TEST_F(RecoveryStateTest, SaveCommandUsesTheDialogAndTheNameRules) {
   EXPECT_TRUE(s.wizard.messages.empty());
 }
 
+TEST_F(RecoveryStateTest, TheDisksBeingReadAndTargetsThatAreNoFilesAreRefusedUntouched) {
+  SmallState s;
+  const std::string disk = env_.File("disk.img");
+  std::ofstream(disk) << std::string(4096, 'D');
+  const std::string hardLink = env_.File("another-name.img");
+  std::filesystem::create_hard_link(disk, hardLink);
+  const std::string symlink = env_.File("link.sav");
+  std::filesystem::create_symlink(disk, symlink);
+  const std::string fifo = env_.File("fifo.sav");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  SetDiskListOverride({disk});
+  struct stat before {};
+  ASSERT_EQ(::stat(disk.c_str(), &before), 0);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {disk, WriteTargetRefusalText(WriteTargetRefusal::IsADisk)},
+      {hardLink, WriteTargetRefusalText(WriteTargetRefusal::IsADisk)},
+      {symlink, WriteTargetRefusalText(WriteTargetRefusal::IsADisk)},
+      {fifo, WriteTargetRefusalText(WriteTargetRefusal::NotARegularFile)},
+      {env_.root(), WriteTargetRefusalText(WriteTargetRefusal::NotARegularFile)},
+      {"/dev/null", WriteTargetRefusalText(WriteTargetRefusal::NotARegularFile)},
+  };
+  for (const auto& [path, text] : cases) {
+    s.wizard.messages.clear();
+    EXPECT_EQ(SaveRecoveryStateFile(path, s.wizard, s.partitions, s.workspace), SaveOutcome::Refused) << path;
+    ASSERT_EQ(s.wizard.messages.size(), 1u) << path;
+    EXPECT_EQ(s.wizard.messages[0].text, text) << path;
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(disk.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(ext2::testing::FileContent(disk), std::string(4096, 'D'));
+  SetDiskListOverride({});
+}
+
 TEST_F(RecoveryStateTest, FilesThatCannotBeOpenedOrWrittenAreSaid) {
   SmallState s;
   EXPECT_EQ(SaveRecoveryStateFile(env_.File("no/such/folder/X.SAV"), s.wizard, s.partitions, s.workspace),
             SaveOutcome::CannotOpen);
-  EXPECT_EQ(SaveRecoveryStateFile("/dev/full", s.wizard, s.partitions, s.workspace), SaveOutcome::CannotWrite);
+  {
+    // A destination that fills up: writes beyond 100 bytes fail with EFBIG, as on a full disk.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved;
+    limit.rlim_cur = 100;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const SaveOutcome outcome = SaveRecoveryStateFile(env_.File("full.sav"), s.wizard, s.partitions, s.workspace);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(outcome, SaveOutcome::CannotWrite);
+  }
   s.wizard.step = 0;
   EXPECT_EQ(LoadRecoveryStateFile(env_.File("missing.SAV"), s.wizard, s.partitions, s.workspace),
             LoadOutcome::CannotOpen);

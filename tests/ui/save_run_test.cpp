@@ -72,7 +72,10 @@ TEST_F(SaveRunTest, QuickRecoveryOfTheCheckedFoldersThenNoToAllThenAbortOnAnUnwr
   EXPECT_EQ(job->filesDone, 6u);
   EXPECT_EQ(job->filesTotal, 6u);
   EXPECT_EQ(job->bytesDone, job->bytesTotal);
-  EXPECT_TRUE(script_.messages.empty()) << script_.messages.front();
+  // The one message is the closing summary.
+  ASSERT_EQ(script_.messages.size(), 1u) << script_.messages.front();
+  EXPECT_TRUE(script_.messages[0].starts_with("Saving finished: every file was written whole.\n\nWritten whole: 6\n"))
+      << script_.messages[0];
 
   // Into the same folder again: the first existing file asks, No to All keeps every file as it is.
   const std::string marker = out + "/readme.txt";
@@ -88,8 +91,8 @@ TEST_F(SaveRunTest, QuickRecoveryOfTheCheckedFoldersThenNoToAllThenAbortOnAnUnwr
   EXPECT_EQ(Content(bigMarker), "changed too");
   EXPECT_EQ(window_.saveRuns().lastJob()->filesNotReplaced, 6u);
 
-  // A destination where "home" cannot be made (read-only, and for root a file stands in its place): the first
-  // file of "home" cannot be created, and Abort ends the run there.
+  // A destination where "home" cannot be made (read-only, and for root a file stands in its place): the folder
+  // cannot be made, and Abort ends the run there.
   ClickTreeItem(window_.TreeWidget(), FindItem(window_.TreeWidget(), "Root"), /*onCheckBox=*/true);  // clears all
   CheckFolder("home");
   const std::string blocked = env_.File("blocked");
@@ -102,9 +105,43 @@ TEST_F(SaveRunTest, QuickRecoveryOfTheCheckedFoldersThenNoToAllThenAbortOnAnUnwr
   ::chmod(blocked.c_str(), 0755);
   ASSERT_TRUE(script_.Done());
   job = window_.saveRuns().lastJob();
-  EXPECT_EQ(job->filesFailed, 1u);
-  EXPECT_EQ(job->filesDone, 1u) << "no file is started after Abort";
+  EXPECT_EQ(job->failedFolders.size(), 1u) << "asked once, for the folder";
+  EXPECT_EQ(job->filesDone, 0u) << "no file is started after Abort";
   EXPECT_EQ(std::count(script_.seen.begin(), script_.seen.end(), "dialog185"), 1);
+  // The summary says the run was not whole and names the folder that could not be made.
+  ASSERT_FALSE(script_.messages.empty());
+  const std::string& summary = script_.messages.back();
+  EXPECT_TRUE(summary.starts_with("Saving finished, but not every file was written whole.")) << summary;
+  EXPECT_NE(summary.find("Folders that could not be made: 1\n  " + blocked + "/home: "), std::string::npos) << summary;
+}
+
+TEST_F(SaveRunTest, SavingOntoTheDiskBeingReadAsksFirst) {
+  // A block device node for the file system the destination lies on stands for the disk being read.
+  struct stat here {};
+  ASSERT_EQ(::stat(env_.root().c_str(), &here), 0);
+  const std::string node = env_.File("this-disk");
+  if (::mknod(node.c_str(), S_IFBLK | 0600, here.st_dev) != 0) GTEST_SKIP() << "cannot make device nodes here";
+  SaveRunController runs(&window_, window_.workers(), window_.wizard().workspace(),
+                         [node] { return std::vector<std::string>{node}; });
+  CheckFolder("Root");
+  const std::string question = "The destination folder lies on " + node +
+                               ", the disk being read. Writing there can overwrite the deleted files you want to "
+                               "recover.\n\nSave there anyway?";
+  const std::string out = env_.File("same-disk");
+  script_.messageAnswers[question] = "No";
+  script_.Expect("dialog154", TypeFolderAndOk(out));
+  runs.Run(recovery::CopyOutSource::CheckedFolders);
+  ASSERT_TRUE(script_.Done());
+  EXPECT_EQ(script_.messages, std::vector<std::string>{question});
+  EXPECT_EQ(runs.lastJob(), nullptr) << "No: nothing is saved";
+  EXPECT_FALSE(fs::exists(out));
+
+  script_.messageAnswers[question] = "Yes";
+  script_.Expect("dialog154", TypeFolderAndOk(out));
+  runs.Run(recovery::CopyOutSource::CheckedFolders);
+  ASSERT_TRUE(script_.Done());
+  ASSERT_NE(runs.lastJob(), nullptr);
+  EXPECT_EQ(FilesBelow(out), FilesBelow(tree_)) << "Yes: saved as asked";
 }
 
 TEST_F(SaveRunTest, OkWithAnEmptyFolderActsAsCancel) {

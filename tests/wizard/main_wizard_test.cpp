@@ -255,10 +255,10 @@ TEST_F(MainWizardTest, ASavedStateLoadsInTwoStagesIntoAFreshWizard) {
   const auto rows = wizard_.window().mainList.rows;
   host_.stateFile = env_.File("state");
   wizard_.OnCommand(kSaveLogButton);
-  ASSERT_TRUE(std::filesystem::exists(env_.File("STATE.SAV"))) << ::testing::PrintToString(presenter_.Texts());
+  ASSERT_TRUE(std::filesystem::exists(env_.File("state.sav"))) << ::testing::PrintToString(presenter_.Texts());
 
   SynchronousHost host;
-  host.stateFile = env_.File("STATE.SAV");
+  host.stateFile = env_.File("state.sav");
   MainWizard fresh(host);
   ASSERT_TRUE(fresh.Open());
   fresh.OnCommand(kLoadLogButton);  // step 0: the partition list
