@@ -28,6 +28,10 @@ class QuietWizard : public sm::reports::StateWizard {
   sm::TreeItemHandle AddPartitionNode(const std::string&) override { return ++nodes_; }
   void ExpandPartitionTree() override {}
   void RecreateFolderTree() override {}
+  // No disk: the saved entries are restored without being checked against one.
+  sm::SectorReader* DiskReader() override { return nullptr; }
+  void OnRestoringPartitions() override {}
+  void OnPartitionsRestored() override {}
   void ChangeStep(int delta) override { step_ += delta; }
   sm::MessageResult ShowMessage(const sm::MessageRequest&) override { return sm::MessageResult::Ok; }
 

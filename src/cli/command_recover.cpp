@@ -20,6 +20,7 @@
 #include "cli/progress_line.h"
 #include "cli/state_options.h"
 #include "cli/terminal_prompts.h"
+#include "cli/text_escape.h"
 #include "disk/sector_reader.h"
 #include "platform/disk_list.h"
 #include "platform/write_target.h"
@@ -303,13 +304,22 @@ int RunRecover(const CommandContext& context) {
   }
   if (!progress.failure.empty()) throw CommandError{progress.failure + ": " + *destination};
 
-  std::fputs(recovery::CopyOutSummary(job).c_str(), stdout);
+  // The summary names files from the disk: each line is printed with its control characters escaped.
+  const std::string summary = recovery::CopyOutSummary(job);
+  for (size_t start = 0; start < summary.size();) {
+    size_t end = summary.find('\n', start);
+    if (end == std::string::npos) end = summary.size();
+    std::printf("%s\n", EscapeForOutput(std::string_view(summary).substr(start, end - start)).c_str());
+    start = end + 1;
+  }
   std::fflush(stdout);
   if (interrupted) {
     std::fprintf(stderr, "salvagemeister-cli: stopped by Ctrl-C\n");
     return kExitInterrupted;
   }
-  return RecoverExitStatus(job);
+  const int status = RecoverExitStatus(job);
+  // Folders the analysis could not read fully lost entries that were never offered for copying.
+  return status == 0 && context.analysisDamaged ? kExitIncomplete : status;
 }
 
 }  // namespace
