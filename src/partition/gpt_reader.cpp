@@ -11,7 +11,7 @@
 namespace sm {
 namespace {
 
-constexpr uint32_t kSectorBytes = 512;
+constexpr uint32_t kSectorBytes = kSectorSize;
 
 // One logical sector size's attempt.
 class GptAttempt {

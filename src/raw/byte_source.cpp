@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/disk_device.h"
+
 namespace sm::raw {
 namespace {
 
-constexpr uint64_t kSector = 512;
+constexpr uint64_t kSector = kSectorSize;
 constexpr size_t kSearchPiece = size_t{1} << 20;
 
 bool InRange(uint64_t offset, size_t n, uint64_t size) { return offset <= size && size - offset >= n; }

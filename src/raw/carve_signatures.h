@@ -8,9 +8,11 @@
 #include <span>
 #include <string_view>
 
+#include "platform/disk_device.h"
+
 namespace sm::raw {
 
-inline constexpr uint32_t kSectorBytes = 512;
+inline constexpr uint32_t kSectorBytes = kSectorSize;
 // A scan window: 800 sectors, searched as one piece.
 inline constexpr uint32_t kWindowSectors = 800;
 inline constexpr size_t kWindowBytes = size_t{kWindowSectors} * kSectorBytes;  // 409,600

@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint64_t kMaxPdfBytes = uint64_t{2} << 30;
 constexpr size_t kPiece = size_t{1} << 20;
-constexpr uint64_t kSector = 512;
+constexpr uint64_t kSector = kSectorSize;
 constexpr uint8_t kEndLine[] = {'%', '%', 'E', 'O', 'F'};
 
 bool IsSpace(uint8_t c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f'; }
