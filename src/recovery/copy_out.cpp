@@ -357,6 +357,12 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
 
+  // A damaged map cannot say where the file's data ends: its size field may be as damaged as its pointers (a
+  // self-referencing indirect block with a size of gigabytes). The copy ends at the last block the map names, and
+  // the file counts with those that hold zeros.
+  const uint64_t copySize =
+      blocks_.damaged() ? std::min<uint64_t>(size, blocks_.mappedEnd() * workspace_.volume.blockSize()) : size;
+
   struct stat existing {};
   const bool exists = ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !MayReplace(fullPath)) return;
@@ -381,9 +387,10 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   auto afterChunk = [&](uint64_t bytes) {
     written += bytes;
     job_.bytesDone += bytes;
-    observer_.ShowProgress(ComputeSavingProgress(job_, written, size, Now()));
+    observer_.ShowProgress(ComputeSavingProgress(job_, written, copySize, Now()));
   };
-  const BlockCopyResult result = CopyBlocksToFile(workspace_.volume, blocks_, size, fd, buffer_, keepGoing, afterChunk);
+  const BlockCopyResult result =
+      CopyBlocksToFile(workspace_.volume, blocks_, copySize, fd, buffer_, keepGoing, afterChunk);
   if (result.writeError == 0 && !result.interrupted) {
     // Recovered files keep the date they had on the disk, so they sort as they did there.
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtime), 0}};
@@ -424,10 +431,10 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     ++job_.filesRenamed;
     job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
   }
-  if (result.unreadableBlocks > 0) {
+  if (result.unreadableBlocks > 0 || blocks_.damaged()) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);
-    observer_.FileEnded(fullPath, "written with zeros");
+    observer_.FileEnded(fullPath, blocks_.damaged() ? "written from a damaged block map" : "written with zeros");
   } else {
     observer_.FileEnded(fullPath, "written");
   }

@@ -219,6 +219,29 @@ TEST_F(CliRecoverTest, AVolumeWithFeaturesItCannotReadIsRefusedByName) {
   EXPECT_FALSE(fs::exists(out_ + "/a.txt"));
 }
 
+// A triple-indirect block that names itself, with a size of 12 GiB: the copy writes what the map holds and stops,
+// the file is named among those not written whole, and the status is 3 (it used to write gigabytes).
+TEST_F(CliRecoverTest, ASelfReferencingIndirectBlockEndsTheCopyAtWhatTheMapHolds) {
+  testing::WriteTreeFile(src_, "f.bin", std::string(5000, 'x'));
+  MakeDisk(4096, 24 << 20);
+  // A free block far from the data, made to point to itself.
+  const uint32_t loop = 5000;
+  testing::RunDebugfs(fsImage_, {"sif /f.bin block[TIND] " + std::to_string(loop), "sif /f.bin size 12884901888"});
+  std::vector<uint8_t> self(4096, 0);
+  for (int i = 0; i < 4; ++i) self[i] = static_cast<uint8_t>(loop >> (8 * i));
+  testing::WriteBytesAt(fsImage_, uint64_t{loop} * 4096, self);
+  PutOnDisk();
+  std::string output;
+  EXPECT_EQ(Recover("", &output), 3) << output;
+  ASSERT_TRUE(fs::exists(out_ + "/f.bin")) << output;
+  EXPECT_LE(fs::file_size(out_ + "/f.bin"), uint64_t{2} * 4096);
+  std::ifstream in(out_ + "/f.bin", std::ios::binary);
+  std::string head(5000, '\0');
+  in.read(head.data(), 5000);
+  EXPECT_EQ(head, std::string(5000, 'x'));
+  EXPECT_NE(output.find("f.bin"), std::string::npos) << output;
+}
+
 TEST_F(CliRecoverTest, DeletedFilesComeBackFromTheLostDataSearch) {
   testing::WritePatternFile(src_ + "/keep/alive.bin", 20000, 5);
   testing::WritePatternFile(src_ + "/gone/deleted.bin", 30000, 6);
