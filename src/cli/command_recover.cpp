@@ -1,5 +1,6 @@
 // command_recover.cpp --- "recover": copy the files of a partition's folders out into a folder, as the wizard's Save
 // does.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,13 +38,28 @@ using recovery::ReplacePolicy;
 using recovery::WriteErrorAnswer;
 
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
+// Ctrl-C during the copy asks the run to stop after its current block, as the Saving dialog's Stop does: the file
+// being written is kept as NAME.partial and the summary still comes. A signal handler reaches only what lies at
+// namespace scope.
+volatile std::sig_atomic_t interrupted = 0;
 
+// Waits for a line on stdin, looking at Ctrl-C between short waits: a signal that lands just before a blocking
+// read would leave the question waiting for a line nobody types. Ctrl-C gives the empty (default) answer.
 std::string AskLine(const std::string& question) {
   std::fprintf(stderr, "\n%s", question.c_str());
   std::fflush(stderr);
   std::string line;
-  if (!std::getline(std::cin, line)) return {};
-  return line;
+  while (!interrupted) {
+    pollfd ready{STDIN_FILENO, POLLIN, 0};
+    const int r = ::poll(&ready, 1, 100);
+    if (r <= 0) continue;  // nothing yet, or a signal: look at the flag again
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == '\n') return line;
+    line += c;
+  }
+  return {};
 }
 
 // The replace and write-error questions: on the terminal when asked to ask, else the fixed answers.
@@ -105,10 +121,6 @@ class CliCopyProgress : public recovery::CopyOutObserver {
   std::string files_;
 };
 
-// Ctrl-C during the copy asks the run to stop after its current block, as the Saving dialog's Stop does: the file
-// being written is kept as NAME.partial and the summary still comes. A signal handler reaches only what lies at
-// namespace scope.
-volatile std::sig_atomic_t interrupted = 0;
 std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
