@@ -81,13 +81,6 @@ class ProgressObserver : public PartitionSearchObserver {
   int percent_ = 0;
 };
 
-void RequireListed(size_t diskNumber) {
-  for (size_t n : EnumerateDisksForCli())
-    if (n == diskNumber) return;
-  throw CommandError{"the disk enumeration did not list disk " + std::to_string(diskNumber) +
-                     ", so its geometry and size are unknown"};
-}
-
 int RunPartitions(const CommandContext& context) {
   const size_t disk = context.global.diskNumber;
   const std::string search = context.options.Value("search").value_or("table");
@@ -105,7 +98,7 @@ int RunPartitions(const CommandContext& context) {
     if (outcome.found == 0) SayNoPartitionInTables();
   } else {
     // The searches take the geometry and size the enumeration stores.
-    RequireListed(disk);
+    RequireListedDisk(disk);
     ProgressObserver observer(context.global.quiet);
     SearchOutcome outcome;
     if (search == "more") {
