@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -218,7 +219,15 @@ OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint64_t pa
     observer.AppendLog("Read-only features this program does not know, read all the same: " +
                        RoCompatFeatureNames(unknownRoCompat) + "\r\n");
   }
-  if (!LoadInodeTableList(volume)) outcome.result = OpenResult::NoDescriptors;
+  try {
+    if (!LoadInodeTableList(volume)) outcome.result = OpenResult::NoDescriptors;
+  } catch (const std::bad_alloc&) {
+    // The list of inode-table locations grows with the group count the superblock claims. Refused with a reason
+    // instead of ending the program (which used to print a line and exit with status 0).
+    outcome.result = OpenResult::OutOfMemory;
+    outcome.noTableHeld = volume.inodeTables.empty();
+    InodeTableList().swap(volume.inodeTables);
+  }
   return outcome;
 }
 
