@@ -118,6 +118,7 @@ OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32
   BlockList blocks;
   LoadBlockList(workspace.volume, kRootInode, blocks);
   workspace.entries.ResetEntryTree();
+  workspace.journalFiles.clear();
   observer.ShowProgressDisplay();
   stop.Clear();
 

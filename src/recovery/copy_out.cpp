@@ -218,7 +218,7 @@ void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
     if (job_.saveStopRequested.load()) return;
     const ext2::EntryNode& file = entries.FileList()[position];
     if (job_.source == CopyOutSource::ListRows || file.checked == 1)
-      CopyOutFile(folder, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType, file.mtime);
+      CopyOutFile(folder, file.name, file.inode, file.size, ext2::IsLostDeletedFileType(file.fileType), file.mtime);
   }
 }
 
@@ -234,7 +234,7 @@ void CopyOutEngine::CopyListRows() {
       const int64_t position = entries.FindByInode(EntryKind::File, row.inode);
       if (position < 0) continue;
       const ext2::EntryNode& file = entries.FileList()[static_cast<size_t>(position)];
-      CopyOutFile(destination_, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
+      CopyOutFile(destination_, file.name, file.inode, file.size, ext2::IsLostDeletedFileType(file.fileType),
                   file.mtime);
     } else {
       const TreeItemHandle item = row.treeItem;
@@ -338,7 +338,12 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesDone;
   job_.skipCurrentFile = false;
-  const std::string writtenName = folders_.ClaimName(folder.path, safeName);
+  // A deleted file brought back through the journal: its own inode maps nothing, the journal's copy does. One
+  // with blocks now another file's is written with zeros there, under a name that says it is not whole.
+  const ext2::JournalRecoveredFile* journalFile = deleted ? workspace_.journalFiles.Find(inode) : nullptr;
+  const bool journalPartial = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Partial;
+  const std::string writtenName =
+      folders_.ClaimName(folder.path, journalPartial ? safeName + kPartialSuffix : safeName);
   observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
   const std::string fullPath = folder.path + writtenName;
 
@@ -349,11 +354,15 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
-  if (deleted && !MapsAnyBlock(blocks_)) {
+  const bool fromJournal =
+      journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
+  if (fromJournal) blocks_ = journalFile->blocks;
+  if (deleted && !fromJournal && !MapsAnyBlock(blocks_)) {
     // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered.
     ++job_.filesWithoutData;
     job_.filesNoData.push_back(fullPath);
-    observer_.FileEnded(fullPath, std::string("not written: ") + kNoDataLeft);
+    const bool overwritten = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten;
+    observer_.FileEnded(fullPath, std::string("not written: ") + (overwritten ? kFirstBlockTaken : kNoDataLeft));
     return;
   }
 
@@ -431,7 +440,11 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     ++job_.filesRenamed;
     job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
   }
-  if (result.unreadableBlocks > 0 || blocks_.damaged()) {
+  if (journalPartial && fromJournal) {
+    ++job_.filesWithUnreadableBlocks;
+    job_.filesWithZeros.push_back(fullPath);
+    observer_.FileEnded(fullPath, kJournalBlocksTaken);
+  } else if (result.unreadableBlocks > 0 || blocks_.damaged()) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);
     observer_.FileEnded(fullPath, blocks_.damaged() ? "written from a damaged block map" : "written with zeros");

@@ -90,6 +90,9 @@ struct CopyOutJob {
 
 // The reason given for a deleted file that is listed but not written.
 inline constexpr const char* kNoDataLeft = "no data left in the inode";
+// Files brought back through the journal: some of their blocks, or the first one, belong to another file now.
+inline constexpr const char* kJournalBlocksTaken = "written with zeros where its blocks belong to another file now";
+inline constexpr const char* kFirstBlockTaken = "its first block belongs to another file now";
 // The suffix of a file ended early by Stop or Skip.
 inline constexpr const char* kPartialSuffix = ".partial";
 

@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "ext2/inode.h"
+#include "ext2/journal_lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "platform/disk_list.h"
 #include "platform/invoking_user.h"
 #include "platform/product.h"
-#include "reports/state_disk_check.h"
 #include "platform/write_target.h"
+#include "reports/state_disk_check.h"
 
 namespace sm::reports {
 namespace {
@@ -57,6 +58,9 @@ void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Wor
     entries.AppendFileEntry(std::move(e.name), e.inode, e.parentInode, e.mtime, e.size, e.fileType);
     ++entries.fileCount;
   }
+  // Deleted files that the journal brought back are listed with their names and sizes; their maps are taken
+  // from the journal again, as the search took them.
+  ext2::RederiveJournalFiles(workspace);
 
   wizard.RecreateFolderTree();
   wizard.OnWalkEnded();

@@ -146,6 +146,12 @@ void MainWizard::OnFolderTreeShown() {
   ShowPage(Page::FolderTree);
   ChangeStep(+1);
 }
+void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
+  const std::string text = JournalFilesText(files);
+  SetStatus(text);
+  AppendLog("\r\n");
+  AppendLog(text);
+}
 void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
