@@ -20,10 +20,6 @@ std::string_view FileTypeText(uint8_t fileType) {
       return "Symbolic File";
     case 8:
       return "Deleted FILE";
-    case 9:
-      return "Deleted FILE (partial)";
-    case 10:
-      return "Deleted FILE (overwritten)";
     default:
       return "FILE";
   }

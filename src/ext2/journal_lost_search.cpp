@@ -3,24 +3,13 @@
 
 #include <array>
 
+#include "ext2/file_list.h"
 #include "ext2/journal_former_paths.h"
 #include "ext2/lost_search.h"
 #include "ext2/superblock.h"
 
 namespace sm::ext2 {
 namespace {
-
-uint8_t FileTypeOf(JournalFileState state) {
-  switch (state) {
-    case JournalFileState::Whole:
-      return kLostDeletedFileType;
-    case JournalFileState::Partial:
-      return kLostPartialFileType;
-    case JournalFileState::Overwritten:
-      return kLostOverwrittenFileType;
-  }
-  return kLostDeletedFileType;
-}
 
 void Count(JournalFiles& files, const JournalRecoveredFile& file) {
   if (file.folder) return;
@@ -41,7 +30,7 @@ void Count(JournalFiles& files, const JournalRecoveredFile& file) {
 void RecoverDeletedEntries(Ext2Workspace& workspace, const VolumeJournal& journal, CurrentBlockBitmap& bitmap,
                            JournalFiles& files) {
   for (const EntryNode& node : workspace.entries.FileList()) {
-    if (!IsLostDeletedFileType(node.fileType) || files.byInode.count(node.inode) != 0) continue;
+    if (!node.fileType == kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(workspace.volume, journal, bitmap, node.inode);
     if (!file || file->folder) continue;
     files.byInode.emplace(node.inode, std::move(*file));
@@ -66,7 +55,7 @@ void AddJournalFilesToSearch(Ext2Workspace& workspace) {
       if (file.folder) continue;
       const int64_t position = entries.FindByInode(EntryKind::File, inode);
       if (position < 0) continue;
-      entries.SetDetails(EntryKind::File, static_cast<size_t>(position), file.size, file.mtime, FileTypeOf(file.state));
+      entries.SetDetails(EntryKind::File, static_cast<size_t>(position), file.size, file.mtime, kLostDeletedFileType);
       Count(files, file);
     }
   }
@@ -76,7 +65,7 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
   JournalFiles& files = workspace.journalFiles;
   files.clear();
   bool anyDeleted = false;
-  for (const EntryNode& node : workspace.entries.FileList()) anyDeleted |= IsLostDeletedFileType(node.fileType);
+  for (const EntryNode& node : workspace.entries.FileList()) anyDeleted |= node.fileType == kLostDeletedFileType;
   if (!anyDeleted) return;
   // A state file keeps the layout numbers, the inode size and the revision, not the feature words that say how
   // the group descriptors (and so the block bitmaps) are laid out: read them from the superblock again.
@@ -91,11 +80,40 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
   if (journal.state != VolumeJournalState::Scanned) return;
   CurrentBlockBitmap bitmap(volume);
   for (const EntryNode& node : workspace.entries.FileList()) {
-    if (!IsLostDeletedFileType(node.fileType) || files.byInode.count(node.inode) != 0) continue;
+    if (!node.fileType == kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(volume, journal, bitmap, node.inode);
     if (file && !file->folder) files.byInode.emplace(node.inode, std::move(*file));
   }
   for (const auto& [inode, file] : files.byInode) Count(files, file);
+}
+
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+
+std::string_view JournalFileTypeText(JournalFileState state) {
+  switch (state) {
+    case JournalFileState::Whole:
+      break;
+    case JournalFileState::Partial:
+      return "Deleted FILE (partial)";
+    case JournalFileState::Overwritten:
+      return "Deleted FILE (overwritten)";
+  }
+  return FileTypeText(kLostDeletedFileType);
+}
+
+void FillWorkspaceFileList(Ext2Workspace& workspace, uint32_t folderKey) {
+  FillFileList(workspace.entries, folderKey, workspace.fileList);
+  if (workspace.journalFiles.byInode.empty()) return;
+  for (FileListRow& row : workspace.fileList.rows) {
+    if (row.isFolder) continue;
+    const int64_t position = workspace.entries.FindByInode(EntryKind::File, row.inode);
+    if (position < 0 || workspace.entries.FileList()[static_cast<size_t>(position)].fileType != kLostDeletedFileType)
+      continue;
+    if (const JournalRecoveredFile* file = workspace.journalFiles.Find(row.inode))
+      row.columns[kColumnType] = JournalFileTypeText(file->state);
+  }
 }
 
 }  // namespace sm::ext2

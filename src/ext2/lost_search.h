@@ -16,13 +16,6 @@ inline constexpr const char* kDeletedFilesName = "Deleted File(s)";
 inline constexpr uint32_t kFirstListedInode = 12;
 inline constexpr uint8_t kLostLiveFileType = 1;
 inline constexpr uint8_t kLostDeletedFileType = 8;
-// Deleted files brought back through the journal with some blocks now another file's (copied as NAME.partial),
-// and those whose first block is another file's now (listed, not copied).
-inline constexpr uint8_t kLostPartialFileType = 9;
-inline constexpr uint8_t kLostOverwrittenFileType = 10;
-inline bool IsLostDeletedFileType(uint8_t fileType) {
-  return fileType == kLostDeletedFileType || fileType == kLostPartialFileType || fileType == kLostOverwrittenFileType;
-}
 
 // How phase 1 takes an inode.
 enum class LostInodeKind { None, Folder, LiveFile, DeletedFile };

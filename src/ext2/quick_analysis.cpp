@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ext2/directory_parser.h"
+#include "ext2/journal_lost_search.h"
 #include "platform/product.h"
 
 namespace sm::ext2 {
@@ -100,7 +101,7 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
   BuildFolderTree(workspace.entries, workspace.folderTree, top, kRootInode, observer);
   observer.EnableFolderTree();
   observer.OnFolderTreeShown();
-  FillFileList(workspace.entries, kRootInode, workspace.fileList);
+  FillWorkspaceFileList(workspace, kRootInode);
   observer.FileListFilled();
 }
 

@@ -218,7 +218,7 @@ void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
     if (job_.saveStopRequested.load()) return;
     const ext2::EntryNode& file = entries.FileList()[position];
     if (job_.source == CopyOutSource::ListRows || file.checked == 1)
-      CopyOutFile(folder, file.name, file.inode, file.size, ext2::IsLostDeletedFileType(file.fileType), file.mtime);
+      CopyOutFile(folder, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType, file.mtime);
   }
 }
 
@@ -234,7 +234,7 @@ void CopyOutEngine::CopyListRows() {
       const int64_t position = entries.FindByInode(EntryKind::File, row.inode);
       if (position < 0) continue;
       const ext2::EntryNode& file = entries.FileList()[static_cast<size_t>(position)];
-      CopyOutFile(destination_, file.name, file.inode, file.size, ext2::IsLostDeletedFileType(file.fileType),
+      CopyOutFile(destination_, file.name, file.inode, file.size, file.fileType == ext2::kLostDeletedFileType,
                   file.mtime);
     } else {
       const TreeItemHandle item = row.treeItem;

@@ -128,7 +128,7 @@ TEST(JournalUndeleteReallocationTest, TakenBlocksArePartialOrOverwritten) {
   const auto paths = FilesByPath(ws.entries);
 
   const EntryNode* bigNode = paths.at("Deleted File(s)/home/ann/big.bin");
-  EXPECT_EQ(bigNode->fileType, kLostPartialFileType);
+  EXPECT_EQ(bigNode->fileType, kLostDeletedFileType);
   const JournalRecoveredFile* bigFile = ws.journalFiles.Find(bigNode->inode);
   ASSERT_NE(bigFile, nullptr);
   EXPECT_EQ(bigFile->state, JournalFileState::Partial);
@@ -138,12 +138,14 @@ TEST(JournalUndeleteReallocationTest, TakenBlocksArePartialOrOverwritten) {
   EXPECT_TRUE(ReadRecovered(ws.volume, *bigFile) == expected);
 
   const EntryNode* reportNode = paths.at("Deleted File(s)/home/ann/report.odt");
-  EXPECT_EQ(reportNode->fileType, kLostOverwrittenFileType);
-  FileListModel list;
-  FillFileList(ws.entries, reportNode->parentInode, list);
-  bool sawOverwritten = false;
-  for (const auto& row : list.rows) sawOverwritten |= row.columns[kColumnType] == "Deleted FILE (overwritten)";
-  EXPECT_TRUE(sawOverwritten);
+  EXPECT_EQ(ws.journalFiles.Find(reportNode->inode)->state, JournalFileState::Overwritten);
+  // The list says which are not whole; the type code stays the deleted one, for the filters and the state file.
+  EXPECT_EQ(reportNode->fileType, kLostDeletedFileType);
+  FillWorkspaceFileList(search.workspace, reportNode->parentInode);
+  std::map<std::string, std::string> types;
+  for (const auto& row : ws.fileList.rows) types[row.columns[kColumnName]] = row.columns[kColumnType];
+  EXPECT_EQ(types["report.odt"], "Deleted FILE (overwritten)");
+  EXPECT_EQ(types["big.bin"], "Deleted FILE (partial)");
 }
 
 // A file deleted, its inode number reused by a newer file that was deleted as well: the number's newest file comes
