@@ -107,6 +107,11 @@ void SayDamage(const ext2::DamageReport& damage) {
     std::fprintf(stderr, "  and %llu more\n", static_cast<unsigned long long>(damage.total - damage.notes.size()));
 }
 
+void SayJournalFiles(std::FILE* out, const ext2::JournalFiles& files) {
+  if (files.journalState == ext2::VolumeJournalState::None) return;
+  std::fprintf(out, "%s\n", wizard::JournalFilesText(files).c_str());
+}
+
 const std::vector<OptionSpec>& PartitionChoiceOptions() {
   static const std::vector<OptionSpec> options = {
       {"partition", true, "index of the partition, as the partitions command lists it (with the same --search)"},

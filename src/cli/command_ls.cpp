@@ -8,6 +8,7 @@
 #include "cli/command.h"
 #include "cli/state_options.h"
 #include "cli/text_escape.h"
+#include "ext2/journal_lost_search.h"
 #include "ext2/quick_analysis.h"
 
 namespace sm::cli {
@@ -56,7 +57,7 @@ void PrintRecursive(Ext2Workspace& workspace, bool tsv) {
     pending.pop_back();
     const int64_t folder = workspace.entries.FindFolderByTreeItem(current.item);
     const uint32_t key = folder < 0 ? ext2::kRootInode : workspace.entries.FolderList()[folder].inode;
-    ext2::FillFileList(workspace.entries, key, workspace.fileList);
+    ext2::FillWorkspaceFileList(workspace, key);
     PrintRows(workspace.fileList, &current.path, tsv);
     const auto& children = tree.Children(current.item);
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
@@ -70,6 +71,8 @@ int RunLs(const CommandContext& context) {
   std::unique_ptr<Ext2Workspace> workspace = LoadStateOption(context, "ls", false);
   if (!workspace) workspace = AnalysePartition(context, "ls");
   SaveStateOption(context, *workspace);
+  // The rows go to stdout; what the journal gave back is said beside them, as the damage is.
+  SayJournalFiles(stderr, workspace->journalFiles);
 
   const bool tsv = context.global.tsv;
   const bool recursive = context.options.Has("recursive");
@@ -77,8 +80,7 @@ int RunLs(const CommandContext& context) {
   if (recursive) {
     PrintRecursive(*workspace, tsv);
   } else {
-    ext2::FillFileList(workspace->entries, FolderKeyOfPath(*workspace, context.options.Value("path").value_or("/")),
-                       workspace->fileList);
+    ext2::FillWorkspaceFileList(*workspace, FolderKeyOfPath(*workspace, context.options.Value("path").value_or("/")));
     PrintRows(workspace->fileList, nullptr, tsv);
   }
   return context.analysisDamaged ? 3 : 0;

@@ -280,6 +280,7 @@ int RunRecover(const CommandContext& context) {
     throw CommandError{wizard::CopyOutRefusalMessage(job.refusal, job.source).text + ": " + *destination};
 
   // The summary names files from the disk: each line is printed with its control characters escaped.
+  SayJournalFiles(stdout, workspace->journalFiles);
   const std::string summary = recovery::CopyOutSummary(job);
   for (size_t start = 0; start < summary.size();) {
     size_t end = summary.find('\n', start);
@@ -315,7 +316,9 @@ extern const Command kRecoverCommand{
     "work, 2 bad usage, 130 stopped by Ctrl-C.",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
      {"to", true, "the destination folder (made when missing)"},
-     {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
+     {"lost", false,
+      "run the lost-data search first (brings back deleted files under \"Deleted File(s)\", in their former "
+      "folders and with their own names where the journal still holds them)"},
      {"path", true,
       "a folder to recover with everything below it, by folder names from the root; repeatable "
       "(default /, which includes the root folder's own files)"},

@@ -28,6 +28,10 @@ ExtSuperblock DecodeExtSuperblock(std::span<const uint8_t, kSectorSize> sector) 
   sb.descSize = loadLe16(sector, 254);
   sb.firstMetaBg = loadLe32(sector, 260);
   sb.blocksCountHigh = loadLe32(sector, 336);
+  sb.journalInode = loadLe32(sector, 224);
+  sb.journalDevice = loadLe32(sector, 228);
+  sb.journalBackupType = loadU8(sector, 253);
+  for (size_t k = 0; k < sb.journalBlocks.size(); ++k) sb.journalBlocks[k] = loadLe32(sector, 268 + 4 * k);
   return sb;
 }
 

@@ -77,6 +77,12 @@ struct ExtSuperblock {
   /*254*/ uint16_t descSize = 0;  // group descriptor size with the 64bit feature
   /*260*/ uint32_t firstMetaBg = 0;
   /*336*/ uint32_t blocksCountHigh = 0;  // with the 64bit feature only
+  /*224*/ uint32_t journalInode = 0;     // s_journal_inum, normally 8
+  /*228*/ uint32_t journalDevice = 0;    // s_journal_dev: an external journal's device number
+  /*253*/ uint8_t journalBackupType = 0;  // 1: journalBlocks holds a copy of the journal inode's map
+  // s_jnl_blocks: the journal inode's i_block[0..14], then its i_size_high and i_size, kept for when the inode
+  // itself is damaged.
+  /*268*/ std::array<uint32_t, 17> journalBlocks{};
 
   bool has(uint32_t incompatFeature) const { return (featureIncompat & incompatFeature) != 0; }
   bool hasMagic() const { return magic == kExtSuperblockMagic; }

@@ -7,6 +7,8 @@
 
 namespace sm::ext2 {
 
+struct JournalFiles;
+
 // Workers never touch a widget: every visible effect of an analysis or a lost-data search is one of these calls,
 // made on the worker's thread in the order the user would see them. The defaults do nothing. How the wizard
 // shows each event (pages, steps, messages) is its own business.
@@ -35,6 +37,9 @@ class AnalysisObserver {
   virtual void AppendLog(const std::string& text) { (void)text; }
   // The quick analysis has shown its tree and counts: its work is done.
   virtual void OnAnalysisFinished() {}
+  // The lost-data search read the volume's journal (a volume without one says nothing): how many deleted files it
+  // brought back, whole, partial or overwritten.
+  virtual void OnJournalFilesFound(const JournalFiles& files) { (void)files; }
 };
 
 }  // namespace sm::ext2

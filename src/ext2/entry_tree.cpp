@@ -73,6 +73,13 @@ void EntryTree::Relink(EntryKind kind, size_t position, uint32_t parentInode, st
   node.name = std::move(name);
 }
 
+void EntryTree::SetDetails(EntryKind kind, size_t position, uint64_t size, uint32_t mtime, uint8_t fileType) {
+  EntryNode& node = MutableList(kind).at(position);
+  node.size = size;
+  node.mtime = mtime;
+  node.fileType = fileType;
+}
+
 void EntryTree::SetTreeItem(size_t folderPosition, TreeItemHandle item) {
   EntryNode& node = folders_.at(folderPosition);
   if (node.treeItem != kNoTreeItem) {

@@ -61,6 +61,8 @@ class EntryTree {
   void Relink(EntryKind kind, size_t position, uint32_t parentInode, std::string name);
   void SetTreeItem(size_t folderPosition, TreeItemHandle item);
   void SetChecked(EntryKind kind, size_t position, uint32_t checked);
+  // What a later source (the journal) tells of an entry found before: its size, time and type code.
+  void SetDetails(EntryKind kind, size_t position, uint64_t size, uint32_t mtime, uint8_t fileType);
 
  private:
   // Both maps are built on first use (the quick walk needs neither) and kept up to date from then on; the

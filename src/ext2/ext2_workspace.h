@@ -6,6 +6,7 @@
 #include "ext2/ext2_volume.h"
 #include "ext2/file_list.h"
 #include "ext2/folder_tree.h"
+#include "ext2/journal_undelete.h"
 
 namespace sm::ext2 {
 
@@ -20,6 +21,7 @@ struct Ext2Workspace {
   FolderTreeModel folderTree;
   FileListModel fileList;
   DamageReport damage;  // what the latest analysis could not read
+  JournalFiles journalFiles;  // deleted files the latest lost-data search brought back through the journal
 };
 
 }  // namespace sm::ext2

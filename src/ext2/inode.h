@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ext2/ext2_volume.h"
+#include "ext2/inode_flags.h"
 
 namespace sm::ext2 {
 
@@ -17,8 +18,6 @@ inline constexpr uint32_t kInodeTypeMask = 0xF000;
 inline constexpr uint32_t kInodeTypeFolder = 0x4000;
 inline constexpr uint32_t kInodeTypeRegular = 0x8000;
 inline constexpr uint32_t kInodeTypeSymlink = 0xA000;
-inline constexpr uint32_t kInodeFlagExtents = 0x80000;        // i_block holds an extent tree
-inline constexpr uint32_t kInodeFlagInlineData = 0x10000000;  // the data is in the inode itself
 
 // The inode fields the engine uses (offsets within the inode record).
 struct InodeFields {

@@ -6,13 +6,13 @@
 #include <span>
 #include <string_view>
 
+#include "ext2/inode_flags.h"
+
 namespace sm::ext2 {
 
 inline constexpr uint32_t kInodeRecordMinSize = 128;
 inline constexpr uint32_t kInodeFlagIndex = 0x1000;      // hashed (htree) directory
 inline constexpr uint32_t kInodeFlagHugeFile = 0x40000;  // i_blocks counts file-system blocks
-inline constexpr uint32_t kInodeFlagExtents = 0x80000;
-inline constexpr uint32_t kInodeFlagInlineData = 0x10000000;
 
 // The inode fields undelete needs (offsets within the inode record, little-endian).
 struct JournalInodeFields {

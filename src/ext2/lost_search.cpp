@@ -9,6 +9,7 @@
 #include "ext2/directory_parser.h"
 #include "ext2/inline_data.h"
 #include "ext2/inode.h"
+#include "ext2/journal_lost_search.h"
 #include "ext2/quick_analysis.h"
 
 namespace sm::ext2 {
@@ -154,10 +155,13 @@ void RunLostDataSearch(Ext2Workspace& workspace, StopToken& stop, AnalysisObserv
   observer.OnLostSearchLinked();
   entries.AppendFolderEntry(kDeletedFilesName, kDeletedFilesInode, kRootInode, 0, 0);
   ++entries.folderCount;
+  AddJournalFilesToSearch(workspace);
   observer.SetStatus("Analyzing Data ( Phase 1/2 )....");
   observer.SetProgress(0);
   ShowFolderTreeAndRoot(workspace, observer);
   AppendCountsToLog(entries, observer);
+  if (workspace.journalFiles.journalState != VolumeJournalState::None)
+    observer.OnJournalFilesFound(workspace.journalFiles);
 }
 
 }  // namespace sm::ext2

@@ -7,6 +7,7 @@
 
 #include "ext2/directory_parser.h"
 #include "ext2/inline_data.h"
+#include "ext2/journal_lost_search.h"
 #include "platform/product.h"
 
 namespace sm::ext2 {
@@ -106,7 +107,7 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
   BuildFolderTree(workspace.entries, workspace.folderTree, top, kRootInode, observer);
   observer.EnableFolderTree();
   observer.OnFolderTreeShown();
-  FillFileList(workspace.entries, kRootInode, workspace.fileList);
+  FillWorkspaceFileList(workspace, kRootInode);
   observer.FileListFilled();
 }
 
@@ -124,6 +125,7 @@ OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint64
   BlockList blocks;
   LoadBlockList(workspace.volume, kRootInode, blocks);
   workspace.entries.ResetEntryTree();
+  workspace.journalFiles.clear();
   observer.ShowProgressDisplay();
   stop.Clear();
 

@@ -345,7 +345,12 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesDone;
   job_.skipCurrentFile = false;
-  const std::string writtenName = folders_.ClaimName(folder.path, safeName);
+  // A deleted file brought back through the journal: its own inode maps nothing, the journal's copy does. One
+  // with blocks now another file's is written with zeros there, under a name that says it is not whole.
+  const ext2::JournalRecoveredFile* journalFile = deleted ? workspace_.journalFiles.Find(inode) : nullptr;
+  const bool journalPartial = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Partial;
+  const std::string wantedName = journalPartial ? safeName + kPartialSuffix : safeName;
+  const std::string writtenName = folders_.ClaimName(folder.path, wantedName);
   observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
   const std::string fullPath = folder.path + writtenName;
 
@@ -356,8 +361,18 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
-  if (deleted && !MapsAnyBlock(blocks_)) {
-    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered.
+  const bool fromJournal =
+      journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
+  if (fromJournal) blocks_ = journalFile->blocks;
+  if (deleted && !fromJournal && !MapsAnyBlock(blocks_)) {
+    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered. The
+    // journal may still know its blocks, but when the first is another file's now, so is what it would show.
+    if (journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten) {
+      ++job_.filesOverwritten;
+      job_.overwrittenFiles.push_back(fullPath);
+      observer_.FileEnded(fullPath, std::string("not written: ") + kFirstBlockTaken);
+      return;
+    }
     ++job_.filesWithoutData;
     job_.filesNoData.push_back(fullPath);
     observer_.FileEnded(fullPath, std::string("not written: ") + kNoDataLeft);
@@ -435,11 +450,15 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesWritten;
   job_.bytesWritten += result.written;
-  if (writtenName != safeName) {
+  if (writtenName != wantedName) {
     ++job_.filesRenamed;
-    job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
+    job_.renamedFiles.emplace_back(folder.path + wantedName, fullPath);
   }
-  if (result.unreadableBlocks > 0 || blocks_.damaged()) {
+  if (journalPartial && fromJournal && result.unreadableBlocks == 0) {
+    ++job_.filesWithBlocksTaken;
+    job_.blocksTakenFiles.push_back(fullPath);
+    observer_.FileEnded(fullPath, std::string("written as .partial: ") + kJournalBlocksTaken);
+  } else if (result.unreadableBlocks > 0 || blocks_.damaged()) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);
     observer_.FileEnded(fullPath, blocks_.damaged() ? "written from a damaged block map" : "written with zeros");

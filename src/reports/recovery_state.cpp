@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "ext2/inode.h"
+#include "ext2/journal_lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "ext2/superblock.h"
 #include "platform/disk_list.h"
@@ -61,6 +62,9 @@ void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Wor
     entries.AppendFileEntry(std::move(e.name), e.inode, e.parentInode, e.mtime, e.size, e.fileType);
     ++entries.fileCount;
   }
+  // Deleted files that the journal brought back are listed with their names and sizes; their maps are taken
+  // from the journal again, as the search took them.
+  ext2::RederiveJournalFiles(workspace);
 
   wizard.RecreateFolderTree();
   wizard.OnWalkEnded();

@@ -43,6 +43,9 @@ void QueuedAnalysisObserver::OnLostSearchLinked() {
 void QueuedAnalysisObserver::OnFolderTreeShown() {
   Deliver([&] { wizard_.OnFolderTreeShown(); }, false);
 }
+void QueuedAnalysisObserver::OnJournalFilesFound(const ext2::JournalFiles& files) {
+  Deliver([&] { wizard_.OnJournalFilesFound(files); }, false);
+}
 void QueuedAnalysisObserver::OnAnalysisFinished() {
   Deliver([&] { wizard_.OnAnalysisFinished(); }, false);
 }

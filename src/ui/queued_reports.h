@@ -30,6 +30,7 @@ class QueuedAnalysisObserver : public ext2::AnalysisObserver {
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;
+  void OnJournalFilesFound(const ext2::JournalFiles& files) override;
 
  private:
   void Deliver(const std::function<void()>& call, bool full);

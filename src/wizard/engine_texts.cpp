@@ -62,3 +62,28 @@ std::string OpenFailureText(const ext2::OpenOutcome& outcome) {
 }
 
 }  // namespace sm::wizard
+
+namespace sm::wizard {
+
+std::string JournalFilesText(const ext2::JournalFiles& files) {
+  switch (files.journalState) {
+    case ext2::VolumeJournalState::None:
+      return "";
+    case ext2::VolumeJournalState::External:
+      return "The journal is on another device and was not read";
+    case ext2::VolumeJournalState::Unreadable:
+      return "The journal could not be read";
+    case ext2::VolumeJournalState::Stopped:
+      return "The journal was not read to its end";
+    case ext2::VolumeJournalState::Scanned:
+      break;
+  }
+  std::string text = "Deleted files found through the journal : " + std::to_string(files.filesFound()) + " (" +
+                     std::to_string(files.filesWhole) + " whole, " + std::to_string(files.filesPartial) + " partial";
+  if (files.filesOverwritten > 0)
+    text += ", " + std::to_string(files.filesOverwritten) + " overwritten and not recoverable";
+  text += ")";
+  return text;
+}
+
+}  // namespace sm::wizard

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disk/disk_enumeration.h"
+#include "ext2/journal_undelete.h"
 #include "ext2/open_outcome.h"
 #include "platform/message_box.h"
 
@@ -30,6 +31,10 @@ const char* OpenFailureText(ext2::OpenResult result);
 // The same, with the features that refused the volume ("unsupported file-system features: encrypt, dirdata") or
 // the reason the primary superblock was refused when no backup could stand in for it.
 std::string OpenFailureText(const ext2::OpenOutcome& outcome);
+
+// What the lost-data search says of the journal: how many deleted files it brought back, whole or partial, or
+// why it was not read.
+std::string JournalFilesText(const ext2::JournalFiles& files);
 
 // The message box of a problem of the disk enumeration, with its caption.
 MessageRequest EnumerationProblemMessage(EnumerationProblem problem);

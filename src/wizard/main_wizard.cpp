@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ext2/journal_lost_search.h"
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "partition/partition_table_walk.h"
@@ -474,7 +475,7 @@ void MainWizard::OpenListRow(int row, bool fromEnter) {
     const TreeItemHandle item = number;
     const uint32_t key = FolderKeyOfItem(workspace_.entries, item);
     window_.SetText(kStatusText, item == folderTree_->topItem() ? "/" : "/" + folderTree_->TreeItemPath(item));
-    ext2::FillFileList(workspace_.entries, key, workspace_.fileList);
+    ext2::FillWorkspaceFileList(workspace_, key);
     ShowFileListRows();
     auto& model = folderTree_->model();
     if (model.Contains(item)) {

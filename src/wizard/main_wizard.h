@@ -132,6 +132,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void OnLostSearchLinked() override;
   void OnFolderTreeShown() override;
   void OnAnalysisFinished() override;
+  void OnJournalFilesFound(const ext2::JournalFiles& files) override;
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;

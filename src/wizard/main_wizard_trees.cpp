@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ext2/journal_lost_search.h"
 #include "ext2/lost_search.h"
 #include "ext2/quick_analysis.h"
 #include "partition/partition_table_walk.h"
@@ -77,7 +78,7 @@ void MainWizard::OpenFolderItem(TreeItemHandle item) {
   const uint32_t key = FolderKeyOfItem(workspace_.entries, item);
   const bool top = item == folderTree_->topItem();
   window_.SetText(kStatusText, top ? std::string() : "/" + folderTree_->TreeItemPath(item));
-  ext2::FillFileList(workspace_.entries, key, workspace_.fileList);
+  ext2::FillWorkspaceFileList(workspace_, key);
   ShowFileListRows();
 }
 
@@ -172,6 +173,12 @@ void MainWizard::OnLostSearchLinked() {
 void MainWizard::OnFolderTreeShown() {
   ShowPage(Page::FolderTree);
   ChangeStep(+1);
+}
+void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
+  const std::string text = JournalFilesText(files);
+  SetStatus(text);
+  AppendLog("\r\n");
+  AppendLog(text);
 }
 void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
 void MainWizard::EnableFolderTree() {
