@@ -194,6 +194,8 @@ void MainWizardDialog::BuildMenus() {
   QMenu* later = options->addMenu("Save later");
   add(later, "Save Log", kCmdSaveLog);
   add(later, "Load Log", kCmdLoadLog);
+  runAsAdministrator_ = add(options, kRunAsAdministratorCaption, kCmdRunAsAdministrator);
+  runAsAdministrator_->setVisible(false);
   options->addSeparator();
   add(options, "E&xit", kCmdExit);
   QMenu* maintenance = menuBar()->addMenu("&Maintenance");
@@ -253,7 +255,13 @@ void MainWizardDialog::BuildToolStrip() {
 
 bool MainWizardDialog::Open() {
   if (!wizard_.Open()) return false;
+  runAsAdministrator_->setVisible(wizard_.AdministratorRestartOffered());
   Refresh();
+  // Said once the window is up, not before it: the message offers the restart in its place.
+  QTimer::singleShot(0, this, [this] {
+    wizard_.TellUnreadableDisks();
+    Refresh();
+  });
   return true;
 }
 

@@ -25,6 +25,8 @@ namespace sm::wizard {
 namespace {
 
 constexpr int kPartitionRowImage = 10;
+// The file list's columns: the six of the entries, then the State column that marks damaged entries.
+constexpr int kFileListColumnCount = 7;
 
 }  // namespace
 
@@ -71,6 +73,7 @@ bool MainWizard::Open() {
   window_.recoveredList.columns = {{std::string(51, ' ') + "Files Recovered", 440, false, true}};
   context_.step = -1;
   EnumerateDisks(installFolder_, *this);
+  FindUnreadableDisksAndMark();
   for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command);
   tempFolder_ = TempFolder();
   window_.SetText(kTempFolderEdit, tempFolder_);
@@ -99,9 +102,9 @@ void MainWizard::ShowStepPicture(int n) {
 
 void MainWizard::SetFileListColumns() {
   window_.mainList.Clear();
-  window_.mainList.DeleteFirstColumns(6);
-  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true},
-                              {"Date", 100}, {"Time", 70},  {"ID", 70}};
+  window_.mainList.DeleteFirstColumns(kFileListColumnCount);
+  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true}, {"Date", 100},
+                              {"Time", 70},  {"ID", 70},    {"State", 70}};
 }
 
 void MainWizard::RawPageTail(bool showRadios) {
@@ -171,6 +174,7 @@ void MainWizard::ShowPage(Page page) {
       window_.Disable(kNextButton);
       window_.mainList.Clear();
       window_.Show(kSearchMoreButton);
+      MarkClippedPartitions();
       break;
     case Page::Analysing:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 7 : 8);
@@ -202,7 +206,7 @@ void MainWizard::ShowPage(Page page) {
     case Page::BackToPartitions:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 4 : 6);
       window_.mainList.Clear();
-      window_.mainList.DeleteFirstColumns(6);
+      window_.mainList.DeleteFirstColumns(kFileListColumnCount);
       window_.SetText(kStatusText, "");
       window_.Show(kSearchMoreButton);
       window_.mainList.columns.insert(window_.mainList.columns.begin(), DetailsColumn());
@@ -248,6 +252,7 @@ void MainWizard::ShowPage(Page page) {
       window_.Enable(kSearchMoreButton);
       window_.Enable(kBackButton);
       window_.Hide(kSmallProgress);
+      MarkClippedPartitions();
       break;
     case Page::LostSearch:
       window_.GreyCommand(kCmdSearchLost);
@@ -284,8 +289,13 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
 
 void MainWizard::ShowFileListRows() {
   window_.mainList.Clear();
-  for (const auto& row : workspace_.fileList.rows)
-    window_.mainList.rows.push_back({row.image, {row.columns.begin(), row.columns.end()}, false});
+  for (const auto& row : workspace_.fileList.rows) {
+    ListRow shown{row.image, {row.columns.begin(), row.columns.end()}, false};
+    const bool damaged = damageMarks_.Marks(row.inode);
+    shown.texts.push_back(damaged ? kDamagedStateText : "");
+    if (damaged) window_.mainList.marks[window_.mainList.rows.size()] = DamageTipOf(workspace_.damage, row.inode);
+    window_.mainList.rows.push_back(std::move(shown));
+  }
 }
 
 void MainWizard::SelectMode(RecoveryMode mode, int radioId) {
@@ -360,6 +370,8 @@ void MainWizard::NextFromStep0() {
 
 void MainWizard::StartAnalysis() {
   window_.Disable(kStartRecoveryButton);
+  damageMarks_ = {};
+  damageTold_ = false;
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
   ShowPage(Page::Analysing);

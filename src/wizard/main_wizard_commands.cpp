@@ -131,6 +131,9 @@ void MainWizard::OnCommand(int id) {
     case kHelpButton:
       host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm"));
       break;
+    case kCmdRunAsAdministrator:
+      RunAsAdministrator();
+      break;
     case kCmdAbout:
     case kCmdAboutSystemMenu:
       host_.ShowAbout();

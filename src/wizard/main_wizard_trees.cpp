@@ -32,6 +32,10 @@ void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitF
     if (onItem && !text.empty() && text != "My Computer") {
       context_.diskLabel = text;
       tree.selected = item;
+      if (const UnreadableDisk* unreadable = UnreadableDiskOf(item)) {
+        ShowUnreadableDisk(*unreadable);
+        return;
+      }
       const uint16_t number = DiskNumberOfLabel(text);
       DetailList details;
       ShowDiskDetails(number, details);
@@ -82,6 +86,9 @@ void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<Wiz
 void MainWizard::RecreateFolderTree() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
+  // A loaded state holds no damage notes: what an earlier analysis met does not belong to it.
+  workspace_.damage = {};
+  damageMarks_ = {};
 }
 
 TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
@@ -137,7 +144,11 @@ void MainWizard::ChangeStep(int delta) { context_.step += delta; }
 void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
   ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
 }
-void MainWizard::OnWalkEnded() { ShowPage(Page::FolderTreeLocked); }
+void MainWizard::OnWalkEnded() {
+  // The walk has noted all its damage by now; the tree and the list that come next are marked from it.
+  damageMarks_ = MarksOfDamage(workspace_.damage);
+  ShowPage(Page::FolderTreeLocked);
+}
 void MainWizard::OnLostSearchLinked() {
   ChangeStep(-1);
   ShowPage(Page::FolderTreeLocked);
@@ -145,8 +156,12 @@ void MainWizard::OnLostSearchLinked() {
 void MainWizard::OnFolderTreeShown() {
   ShowPage(Page::FolderTree);
   ChangeStep(+1);
+  MarkDamagedFolders();
 }
-void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
+void MainWizard::OnAnalysisFinished() {
+  Inform(kAnalysisClosingMessage, kAppTitle);
+  TellDamage();
+}
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
 }

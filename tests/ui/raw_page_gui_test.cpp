@@ -65,8 +65,12 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(window) == "&Start Recovery"; }, 5000));
   EXPECT_TRUE(window.ControlWidget(kBackButton)->isEnabled());
   EXPECT_TRUE(types->isEnabled());
-  EXPECT_EQ(static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList))->topLevelItemCount(), 0)
-      << "the totals are cleared when the scan ends";
+  // The running totals are cleared when the scan ends; the list then sums up what the scan wrote.
+  auto* report = static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return report->topLevelItemCount() > 0; }, 5000));
+  std::string shownSummary;
+  for (int i = 0; i < report->topLevelItemCount(); ++i)
+    shownSummary += report->topLevelItem(i)->text(0).toStdString() + "\n";
 
   const std::string cliOut = env.File("cli");
   std::string output;
@@ -79,6 +83,7 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   const auto carved = FilesBelow(guiOut);
   EXPECT_GE(carved.size(), 8u);
   EXPECT_EQ(carved, FilesBelow(cliOut));
+  EXPECT_EQ(shownSummary, output) << "the GUI's summary reads as the command line's";
 
   // The whole disk, stopped at once: Yes to the question ends it and gives every control back.
   Click(&window, kEntireDiskRadio);

@@ -186,7 +186,8 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(done.statusText.empty());
   EXPECT_FALSE(done.progressVisible);
   EXPECT_EQ(done.progressText, "0 % Completed");
-  EXPECT_TRUE(done.totalsRows.empty());  // the totals list is emptied when the scan ends by itself
+  // The scan's running totals are emptied when it ends by itself; the summary of what it wrote takes their place.
+  EXPECT_EQ(done.totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  1"});
   EXPECT_TRUE(done.typeListEnabled && done.scopeButtonsEnabled && done.backEnabled && done.sectorFieldsEnabled);
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
@@ -221,7 +222,8 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
   EXPECT_EQ(after.progressValue, 0);
-  EXPECT_TRUE(after.totalsRows.empty());
+  // Once the stopped worker is done, the list sums up what it wrote: nothing here.
+  EXPECT_EQ(after.totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  0"});
   EXPECT_TRUE(page.LastResult()->stopped);
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
