@@ -267,7 +267,8 @@ TEST_F(MarksTest, UnreadableDisksAreMarkedSaidOnceAndTheRestartOfferedOnlyWhereI
     wizard.OnTreeClick(*disks, items[1], kHitOnLabel);
     ASSERT_FALSE(wizard.window().mainList.rows.empty());
     EXPECT_EQ(wizard.window().mainList.rows[1].texts[0], "State               :   no permission to read this disk");
-    EXPECT_EQ(wizard.window().mainList.marks.size(), wizard.window().mainList.rows.size());
+    EXPECT_EQ(wizard.window().mainList.marks.size(), 1u);
+    EXPECT_EQ(wizard.window().mainList.marks.count(kUnreadableDiskStateRow), 1u);
     EXPECT_FALSE(wizard.window().IsEnabled(kQuickRadio));
     EXPECT_FALSE(wizard.window().IsEnabled(kRawRadio));
     wizard.OnTreeClick(*disks, items[0], kHitOnLabel);
