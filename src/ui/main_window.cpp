@@ -257,8 +257,9 @@ bool MainWizardDialog::Open() {
   if (!wizard_.Open()) return false;
   runAsAdministrator_->setVisible(wizard_.AdministratorRestartOffered());
   Refresh();
-  // Said once the window is up, not before it: the message offers the restart in its place.
-  QTimer::singleShot(0, this, [this] {
+  // Said once the window is up and placed by the window manager (the message is centred on it), not before: the
+  // message offers the restart in its place.
+  QTimer::singleShot(300, this, [this] {
     wizard_.TellUnreadableDisks();
     Refresh();
   });

@@ -110,8 +110,9 @@ std::string UnreadableDisksMessage(const std::vector<UnreadableDisk>& disks, Adm
 }
 
 std::vector<std::string> UnreadableDiskDetails(const UnreadableDisk& disk, AdminOffer offer) {
-  std::vector<std::string> rows{"Disk                :   " + disk.path,
-                                std::string("State               :   ") + kNoPermissionText,
+  // In the form of the details of a disk that can be read ("Model   : ...").
+  std::vector<std::string> rows{"Physical Disk Number : " + std::to_string(disk.number), "Path   : " + disk.path,
+                                std::string("State   : ") + kNoPermissionText,
                                 "Reading it needs administrator rights."};
   if (offer == AdminOffer::Offered) rows.push_back("Options > Run as Administrator restarts Salvagemeister with them.");
   if (offer == AdminOffer::PkexecMissing)

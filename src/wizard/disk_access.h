@@ -59,7 +59,7 @@ std::string UnreadableDiskNote(const UnreadableDisk& disk);
 std::string UnreadableDisksMessage(const std::vector<UnreadableDisk>& disks, AdminOffer offer);
 
 // The details list of a marked disk, one row each; the row at kUnreadableDiskStateRow says its state.
-inline constexpr size_t kUnreadableDiskStateRow = 1;
+inline constexpr size_t kUnreadableDiskStateRow = 2;
 std::vector<std::string> UnreadableDiskDetails(const UnreadableDisk& disk, AdminOffer offer);
 
 // Said when the command cannot be carried out: pkexec missing, already root.

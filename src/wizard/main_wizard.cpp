@@ -283,8 +283,10 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
       {kPartitionRowImage, {std::string("File System         :   ") + FileSystemName(partition.fileSystem)}, false});
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {std::string("Partition Table     :   ") + PartitionSourceName(partition.source)}, false});
-  if (partition.clipped)
+  if (partition.clipped) {
+    window_.mainList.marks[window_.mainList.rows.size()] = ClippedText(partition);
     window_.mainList.rows.push_back({kPartitionRowImage, {"Damaged             :   " + ClippedText(partition)}, false});
+  }
 }
 
 void MainWizard::ShowFileListRows() {

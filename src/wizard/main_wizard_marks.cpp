@@ -85,7 +85,8 @@ const UnreadableDisk* MainWizard::UnreadableDiskOf(TreeItemHandle item) const {
 void MainWizard::ShowUnreadableDisk(const UnreadableDisk& disk) {
   window_.mainList.Clear();
   const AdminOffer offer = DecideAdminOffer(adminEnvironment_.value_or(AdminEnvironment{}));
-  for (const std::string& row : UnreadableDiskDetails(disk, offer)) window_.mainList.rows.push_back({-1, {row}, false});
+  for (const std::string& row : UnreadableDiskDetails(disk, offer))
+    window_.mainList.rows.push_back({kDiskDetailImage, {row}, false});
   window_.mainList.marks[kUnreadableDiskStateRow] = UnreadableDiskNote(disk);
   // Nothing can be done with a disk that cannot be read: no mode, no Next.
   for (int radio : {kQuickRadio, kAdvancedRadio, kRawRadio}) {

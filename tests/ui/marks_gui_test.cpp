@@ -168,7 +168,7 @@ TEST_F(MarksGuiTest, AnUnreadableDiskIsMarkedSaidOnceAndAFailedRestartBringsTheW
   EXPECT_EQ(disk1->toolTip(0).toStdString(), "no permission to read this disk (" + refused + ")");
   ClickItem(disks, disk1);
   EXPECT_FALSE(window.ControlWidget(kQuickRadio)->isEnabled());
-  EXPECT_TRUE(LooksMarked(window.MainList()->topLevelItem(1)));  // the State row
+  EXPECT_TRUE(LooksMarked(window.MainList()->topLevelItem(kUnreadableDiskStateRow)));
   EXPECT_FALSE(LooksMarked(window.MainList()->topLevelItem(0)));
   testing::SaveScreenshot(&window, "unreadable_disk");
 

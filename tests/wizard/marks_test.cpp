@@ -180,6 +180,16 @@ TEST_F(MarksTest, APartitionPastTheDisksEndIsMarkedInThePartitionTree) {
   EXPECT_FALSE(partitions->marks.count(items[0]));
   ASSERT_TRUE(partitions->marks.count(items[1]));
   EXPECT_EQ(partitions->marks.at(items[1]), "Damaged: clipped at the end of the disk (the table gives 32768 sectors)");
+  // Its details say so in a marked row; those of the other partition have none.
+  wizard_.OnTreeClick(*partitions, items[1], kHitOnLabel);
+  const ListViewModel& details = wizard_.window().mainList;
+  ASSERT_EQ(details.rows.size(), 5u);
+  EXPECT_EQ(details.rows[4].texts[0],
+            "Damaged             :   clipped at the end of the disk (the table gives 32768 sectors)");
+  EXPECT_EQ(details.marks.count(4), 1u);
+  wizard_.OnTreeClick(*partitions, items[0], kHitOnLabel);
+  EXPECT_EQ(wizard_.window().mainList.rows.size(), 4u);
+  EXPECT_TRUE(wizard_.window().mainList.marks.empty());
 }
 
 // Disk1 refuses this user; the cases are who runs the program and whether pkexec is there.
@@ -266,7 +276,8 @@ TEST_F(MarksTest, UnreadableDisksAreMarkedSaidOnceAndTheRestartOfferedOnlyWhereI
     // A click on the refused disk explains it and offers no mode; the readable disk still can be chosen.
     wizard.OnTreeClick(*disks, items[1], kHitOnLabel);
     ASSERT_FALSE(wizard.window().mainList.rows.empty());
-    EXPECT_EQ(wizard.window().mainList.rows[1].texts[0], "State               :   no permission to read this disk");
+    EXPECT_EQ(wizard.window().mainList.rows[kUnreadableDiskStateRow].texts[0],
+              "State   : no permission to read this disk");
     EXPECT_EQ(wizard.window().mainList.marks.size(), 1u);
     EXPECT_EQ(wizard.window().mainList.marks.count(kUnreadableDiskStateRow), 1u);
     EXPECT_FALSE(wizard.window().IsEnabled(kQuickRadio));
