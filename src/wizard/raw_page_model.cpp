@@ -178,6 +178,7 @@ void RawPageModel::ShowSummary(uint64_t generation) {
     if (generation != startedGeneration_ || view_.buttonCaption == kStopCaption || !lastResult_ || lastResult_->refused)
       return;
     view_.totalsRows = ScanSummaryRows(startedSelected_, *lastResult_, startedDestination_);
+    view_.notWholeFromRow = SelectedTypeCount(startedSelected_);
   }
   Changed();
 }
@@ -270,6 +271,7 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
     std::lock_guard<std::mutex> lock(mutex_);
     generation = ++generation_;
     startedGeneration_ = generation;
+    view_.notWholeFromRow = SIZE_MAX;
     startedSelected_ = settings.selected;
     startedDestination_ = settings.destination;
     stop_ = stop;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -46,6 +47,8 @@ struct RawPageView {
   // While a scan runs, its totals; once its worker has ended, the scan's summary (ScanSummaryRows): the totals,
   // then the files written partial and those that could not be written.
   std::vector<std::string> totalsRows;
+  // The summary's rows from this one on name files that are not whole (drawn marked); past the end for none.
+  size_t notWholeFromRow = SIZE_MAX;
 };
 
 // The totals list's one column heading: 51 blanks, then "Files Recovered".

@@ -24,6 +24,12 @@ void AddNamedFiles(std::vector<std::string>& rows, const char* heading, const st
 
 }  // namespace
 
+size_t SelectedTypeCount(const std::array<bool, raw::kRawFileTypeCount>& selected) {
+  size_t count = 0;
+  for (bool s : selected) count += s ? 1 : 0;
+  return count;
+}
+
 std::vector<std::string> ScanSummaryRows(const std::array<bool, raw::kRawFileTypeCount>& selected,
                                          const raw::RawScanResult& result, const std::string& destination) {
   std::vector<std::string> rows;

@@ -13,6 +13,12 @@ namespace sm::wizard {
 inline constexpr const char* kPartialFilesHeading = "Partial file(s), cut short and not counted above :  ";
 inline constexpr const char* kFailedFilesHeading = "File(s) that could not be written :  ";
 
+// The number of total lines at the head of the summary: one per selected type.
+size_t SelectedTypeCount(const std::array<bool, raw::kRawFileTypeCount>& selected);
+
+// What a marked row of the summary says when the pointer rests on it.
+inline constexpr const char* kNotWholeNote = "Not written whole: not counted in the totals above";
+
 // At most this many files are named under each heading; a line "and N more" stands for the rest.
 inline constexpr size_t kSummaryNamedFiles = 200;
 

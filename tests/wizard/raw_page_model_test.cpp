@@ -311,6 +311,7 @@ TEST_F(RawPageTest, TheReportListNamesPartialAndFailedFilesOnceTheScanHasEnded) 
   EXPECT_EQ(rows[3], "    DOC2.DOC.partial");
   EXPECT_EQ(rows[4], "File(s) that could not be written :  1");
   EXPECT_TRUE(rows[5].starts_with("    DOC1.DOC: ")) << rows[5];
+  EXPECT_EQ(page.View().notWholeFromRow, 2u) << "the rows after the totals are drawn marked";
   EXPECT_TRUE(std::filesystem::is_regular_file(env.File("out/DOC2.DOC.partial")));
 }
 
