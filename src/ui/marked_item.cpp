@@ -4,7 +4,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QPainter>
-#include <QPainterPath>
+#include <algorithm>
 
 namespace sm::ui {
 

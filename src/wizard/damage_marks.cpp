@@ -3,30 +3,27 @@
 
 namespace sm::wizard {
 
-DamageMarks MarksOfDamage(const ext2::DamageReport& damage) {
-  DamageMarks marks;
-  marks.total = damage.total;
-  // Every kind names the entry the user should distrust by its inode: the entry itself, or the folder whose
-  // listing lost entries.
-  for (const ext2::DamageNote& note : damage.notes) marks.inodes.insert(note.inode);
-  return marks;
+const std::string& DamageMarks::TipOf(uint32_t inode) const {
+  static const std::string none;
+  auto it = tips.find(inode);
+  return it == tips.end() ? none : it->second;
 }
 
-std::string DamageTipOf(const ext2::DamageReport& damage, uint32_t inode) {
+DamageMarks MarksOfDamage(const ext2::DamageReport& damage) {
   constexpr size_t kTipNotes = 5;  // a tooltip is no place for a long list; the log has all of them
-  std::string tip;
-  size_t shown = 0, more = 0;
+  DamageMarks marks;
+  marks.total = damage.total;
+  std::unordered_map<uint32_t, size_t> notesOf;
+  // Every kind names the entry the user should distrust by its inode: the entry itself, or the folder whose
+  // listing lost entries.
   for (const ext2::DamageNote& note : damage.notes) {
-    if (note.inode != inode) continue;
-    if (shown == kTipNotes) {
-      ++more;
-      continue;
-    }
-    tip += (tip.empty() ? "" : "\n") + ext2::DamageNoteText(note);
-    ++shown;
+    const size_t n = ++notesOf[note.inode];
+    std::string& tip = marks.tips[note.inode];
+    if (n <= kTipNotes) tip += (tip.empty() ? "" : "\n") + ext2::DamageNoteText(note);
   }
-  if (more > 0) tip += "\nand " + std::to_string(more) + " more (see View Report)";
-  return tip;
+  for (const auto& [inode, n] : notesOf)
+    if (n > kTipNotes) marks.tips[inode] += "\nand " + std::to_string(n - kTipNotes) + " more (see View Report)";
+  return marks;
 }
 
 std::string DamageStatusText(uint64_t total) { return "Damaged Parts Found : " + std::to_string(total); }

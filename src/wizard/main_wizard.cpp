@@ -295,7 +295,7 @@ void MainWizard::ShowFileListRows() {
     ListRow shown{row.image, {row.columns.begin(), row.columns.end()}, false};
     const bool damaged = damageMarks_.Marks(row.inode);
     shown.texts.push_back(damaged ? kDamagedStateText : "");
-    if (damaged) window_.mainList.marks[window_.mainList.rows.size()] = DamageTipOf(workspace_.damage, row.inode);
+    if (damaged) window_.mainList.marks[window_.mainList.rows.size()] = damageMarks_.TipOf(row.inode);
     window_.mainList.rows.push_back(std::move(shown));
   }
 }

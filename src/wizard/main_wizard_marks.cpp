@@ -21,10 +21,10 @@ void MainWizard::MarkDamagedFolders() {
   if (!folderTree_ || damageMarks_.empty()) return;
   folderTree_->marks.clear();
   if (damageMarks_.Marks(ext2::kRootInode))
-    folderTree_->marks[folderTree_->topItem()] = DamageTipOf(workspace_.damage, ext2::kRootInode);
+    folderTree_->marks[folderTree_->topItem()] = damageMarks_.TipOf(ext2::kRootInode);
   for (const ext2::EntryNode& folder : workspace_.entries.FolderList())
     if (damageMarks_.Marks(folder.inode) && folderTree_->model().Contains(folder.treeItem))
-      folderTree_->marks[folder.treeItem] = DamageTipOf(workspace_.damage, folder.inode);
+      folderTree_->marks[folder.treeItem] = damageMarks_.TipOf(folder.inode);
 }
 
 void MainWizard::TellDamage() {

@@ -2,6 +2,7 @@
 // past the disk's end, disks this user may not open, and the restart with administrator rights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -357,6 +358,31 @@ TEST(FindProgramOnPathTest, TakesTheFirstExecutableAndSkipsEmptyEntries) {
   EXPECT_EQ(FindProgramOnPath("pkexec", "::" + first + ":" + second), second + "/pkexec");
   EXPECT_EQ(FindProgramOnPath("pkexec", first), "");
   EXPECT_EQ(FindProgramOnPath("pkexec", ""), "");
+}
+
+}  // namespace
+}  // namespace sm::wizard
+
+namespace sm::wizard {
+namespace {
+
+TEST(MarksOfDamageTest, OneTipPerInodeWithItsNotesCappedAndTheTotalKept) {
+  ext2::DamageReport damage;
+  for (uint64_t block = 100; block < 108; ++block) damage.Add({ext2::DamageKind::FolderBlockUnreadable, 12, block});
+  damage.Add({ext2::DamageKind::InodeUnreadable, 15, 0});
+  damage.total += 40;  // notes beyond those kept still count
+  const DamageMarks marks = MarksOfDamage(damage);
+  EXPECT_EQ(marks.total, 49u);
+  EXPECT_TRUE(marks.Marks(12));
+  EXPECT_TRUE(marks.Marks(15));
+  EXPECT_FALSE(marks.Marks(2));
+  EXPECT_EQ(marks.TipOf(2), "");
+  EXPECT_EQ(marks.TipOf(15), ext2::DamageNoteText({ext2::DamageKind::InodeUnreadable, 15, 0}));
+  const std::string& folder = marks.TipOf(12);
+  EXPECT_EQ(std::count(folder.begin(), folder.end(), '\n'), 5) << folder;  // five notes and the rest counted
+  EXPECT_TRUE(folder.starts_with(ext2::DamageNoteText({ext2::DamageKind::FolderBlockUnreadable, 12, 100})));
+  EXPECT_TRUE(folder.ends_with("\nand 3 more (see View Report)")) << folder;
+  EXPECT_TRUE(MarksOfDamage({}).empty());
 }
 
 }  // namespace
