@@ -46,7 +46,8 @@ std::optional<uint64_t> ParseSectorNumber(const std::string& text) {
 // Applies one scan's reports to the page, unless that scan has since been stopped.
 class RawPageModel::Reporter : public raw::RawScanObserver {
  public:
-  Reporter(RawPageModel* page, uint64_t generation) : page_(page), generation_(generation) {}
+  Reporter(RawPageModel* page, uint64_t generation, std::vector<bool> selected)
+      : page_(page), generation_(generation), selected_(std::move(selected)) {}
 
   void OnStatusText(const std::string& text) override {
     Apply([&](RawPageView& v) { v.statusText = text; });
@@ -77,7 +78,11 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
       v.backEnabled = true;
       // The sector fields come back with the rest, so a range can be changed without choosing it again.
       v.sectorFieldsEnabled = v.scope == RawScope::SectorRange;
-      v.totalsRows.clear();
+      // The totals stay until the next scan starts: an empty list would look as if no scan had run. A scan that
+      // found nothing has not listed its types yet, so each chosen type is listed with its count of 0.
+      if (v.totalsRows.empty())
+        for (size_t t = 0; t < selected_.size() && t < kRawFileTypeCount; ++t)
+          if (selected_[t]) v.totalsRows.push_back(raw::TotalLine(static_cast<RawFileType>(t), 0));
     });
   }
 
@@ -94,6 +99,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
 
   RawPageModel* page_;
   uint64_t generation_;
+  std::vector<bool> selected_;  // the types the scan looks for
 };
 
 RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)
@@ -172,11 +178,15 @@ void RawPageModel::ScanEnded(uint64_t generation) {
 void RawPageModel::ShowSummary(uint64_t generation) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    // The scan's own totals are gone once it has ended; without a summary the user would not learn which files
-    // were cut short or could not be written. A scan stopped by the user is summed up too, once its worker is
-    // done: the file it was writing is among the partial ones.
+    // The totals alone do not tell which files were cut short or could not be written. A scan stopped by the user
+    // is summed up too once its worker is done (the file it was writing is among the partial ones), unless it
+    // had written nothing at all: its list then stays as the stop left it.
     if (generation != startedGeneration_ || view_.buttonCaption == kStopCaption || !lastResult_ || lastResult_->refused)
       return;
+    const RawScanResult& result = *lastResult_;
+    uint64_t written = result.partialFiles.size() + result.failedFiles.size();
+    for (uint64_t count : result.counts) written += count;
+    if (result.stopped && written == 0) return;
     view_.totalsRows = ScanSummaryRows(startedSelected_, *lastResult_, startedDestination_);
     view_.notWholeFromRow = SelectedTypeCount(startedSelected_);
   }
@@ -259,7 +269,6 @@ void RawPageModel::ApplyStopped() {
     view_.progressText = ProgressText(0);
     view_.statusText.clear();
     view_.buttonCaption = kRestartCaption;
-    view_.totalsRows.clear();
   }
   Changed();
 }
@@ -282,11 +291,13 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
     view_.statusText = "Searching Disk - " + std::to_string(diskNumber_);
     view_.backEnabled = false;
     view_.progressVisible = true;
+    view_.totalsRows.clear();
     lastResult_.reset();
   }
   Changed();
   // Each scan has its own reporter: one stopped earlier may still be ending its last window.
-  auto reporter = std::make_shared<Reporter>(this, generation);
+  auto reporter = std::make_shared<Reporter>(this, generation,
+                                             std::vector<bool>(settings.selected.begin(), settings.selected.end()));
   host_->RunScan(
       [this, settings, stop, reporter, generation] {
         RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());

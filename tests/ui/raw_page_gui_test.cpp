@@ -65,7 +65,10 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(window) == "&Start Recovery"; }, 5000));
   EXPECT_TRUE(window.ControlWidget(kBackButton)->isEnabled());
   EXPECT_TRUE(types->isEnabled());
-  // The running totals are cleared when the scan ends; the list then sums up what the scan wrote.
+  EXPECT_EQ(static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList))->topLevelItemCount(),
+            static_cast<int>(raw::kRawFileTypeCount))
+      << "the totals stay when the scan ends, so a scan that found nothing does not look like one that never ran";
+  // Once the scan's worker is done the list sums up what it wrote, as the command line does.
   auto* report = static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList));
   ASSERT_TRUE(QTest::qWaitFor([&] { return report->topLevelItemCount() > 0; }, 5000));
   std::string shownSummary;

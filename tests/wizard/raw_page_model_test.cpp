@@ -143,7 +143,7 @@ TEST_F(RawPageTest, InputChecks) {
     ASSERT_EQ(presenter.shown().size(), before + 1);
     const MessageRequest m = presenter.shown().back();
     EXPECT_EQ(m.text, c.message);
-    EXPECT_EQ(m.caption, "Salvagemeister for Windows");
+    EXPECT_EQ(m.caption, "Salvagemeister For Linux");
     EXPECT_EQ(m.icon, c.icon);
     EXPECT_TRUE(m.systemModal);
     EXPECT_EQ(page.View().endText, c.endAfter);
@@ -187,12 +187,27 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(done.statusText.empty());
   EXPECT_FALSE(done.progressVisible);
   EXPECT_EQ(done.progressText, "0 % Completed");
-  // The scan's running totals are emptied when it ends by itself; the summary of what it wrote takes their place.
+  // The totals stay when the scan ends, so "found nothing" can be told; once its worker is done they are the
+  // summary of what it wrote.
   EXPECT_EQ(done.totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  1"});
   EXPECT_TRUE(done.typeListEnabled && done.scopeButtonsEnabled && done.backEnabled && done.sectorFieldsEnabled);
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
   EXPECT_TRUE(presenter.shown().empty());
+}
+
+// A scan that found nothing ends with each type it looked for listed with 0, so it does not look as if no scan
+// had run; the next scan starts with the list empty.
+TEST_F(RawPageTest, AScanThatFindsNothingListsItsTypesWithZero) {
+  page.SetTypeChecked(RawFileType::Xls, true);
+  page.SetTypeChecked(RawFileType::Zip, true);
+  page.PressStartStop();
+  host.Join();
+  const RawPageView done = page.View();
+  EXPECT_EQ(done.buttonCaption, "&Start Recovery");
+  EXPECT_EQ(done.totalsRows,
+            (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 0), raw::TotalLine(RawFileType::Zip, 0)}));
+  EXPECT_FALSE(page.LastResult()->stopped);
 }
 
 TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
@@ -206,7 +221,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   ASSERT_EQ(presenter.shown().size(), 2u);
   const MessageRequest q = presenter.shown()[1];
   EXPECT_EQ(q.text, "Do you want to terminate this process ?");
-  EXPECT_EQ(q.caption, "Salvagemeister for Windows");
+  EXPECT_EQ(q.caption, "Salvagemeister For Linux");
   EXPECT_EQ(q.buttons, MessageButtons::YesNo);
   EXPECT_EQ(q.icon, MessageIcon::Question);
   const RawPageView stopped = page.View();
@@ -223,8 +238,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
   EXPECT_EQ(after.progressValue, 0);
-  // Once the stopped worker is done, the list sums up what it wrote: nothing here.
-  EXPECT_EQ(after.totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  0"});
+  EXPECT_TRUE(after.totalsRows.empty());  // stopped before its first window: nothing was counted
   EXPECT_TRUE(page.LastResult()->stopped);
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
@@ -313,6 +327,23 @@ TEST_F(RawPageTest, TheReportListNamesPartialAndFailedFilesOnceTheScanHasEnded) 
   EXPECT_TRUE(rows[5].starts_with("    DOC1.DOC: ")) << rows[5];
   EXPECT_EQ(page.View().notWholeFromRow, 2u) << "the rows after the totals are drawn marked";
   EXPECT_TRUE(std::filesystem::is_regular_file(env.File("out/DOC2.DOC.partial")));
+}
+
+// A scan stopped after it had written a file is summed up once its worker is done.
+TEST_F(RawPageTest, AScanStoppedAfterWritingAFileIsSummedUp) {
+  page.SetTypeChecked(RawFileType::Doc, true);         // entire disk
+  ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "2000", 1);  // after the document at sector 100
+  sm::testing::SetTestBadSectorPrompt(&gate);
+  page.PressStartStop();
+  gate.WaitUntilReached();
+  presenter.Answer(MessageResult::Yes);
+  page.PressStartStop();
+  gate.Open();
+  host.Join();
+  ASSERT_TRUE(page.LastResult().has_value());
+  EXPECT_TRUE(page.LastResult()->stopped);
+  EXPECT_EQ(page.View().totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  1"});
+  EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
 
 TEST(ScanSummaryRowsTest, TotalsOfTheSelectedTypesThenTheFilesThatAreNotWhole) {
