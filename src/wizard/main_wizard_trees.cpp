@@ -33,6 +33,10 @@ void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitF
     if (onItem && !text.empty() && text != "My Computer") {
       context_.diskLabel = text;
       tree.selected = item;
+      if (const UnreadableDisk* unreadable = UnreadableDiskOf(item)) {
+        ShowUnreadableDisk(*unreadable);
+        return;
+      }
       const uint16_t number = DiskNumberOfLabel(text);
       DetailList details;
       ShowDiskDetails(number, details);
@@ -87,6 +91,9 @@ void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<Wiz
 void MainWizard::RecreateFolderTree() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
+  // A loaded state holds no damage notes: what an earlier analysis met does not belong to it.
+  workspace_.damage = {};
+  damageMarks_ = {};
 }
 
 TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
@@ -165,7 +172,11 @@ void MainWizard::ReturnToPartitionStep() {
   window_.Enable(kSearchMoreButton);
   window_.GreyCommand(kCmdLoadLog, false);
 }
-void MainWizard::OnWalkEnded() { ShowPage(Page::FolderTreeLocked); }
+void MainWizard::OnWalkEnded() {
+  // The walk has noted all its damage by now; the tree and the list that come next are marked from it.
+  damageMarks_ = MarksOfDamage(workspace_.damage);
+  ShowPage(Page::FolderTreeLocked);
+}
 void MainWizard::OnLostSearchLinked() {
   ChangeStep(-1);
   ShowPage(Page::FolderTreeLocked);
@@ -173,6 +184,11 @@ void MainWizard::OnLostSearchLinked() {
 void MainWizard::OnFolderTreeShown() {
   ShowPage(Page::FolderTree);
   ChangeStep(+1);
+  MarkDamagedFolders();
+}
+void MainWizard::OnAnalysisFinished() {
+  Inform(kAnalysisClosingMessage, kAppTitle);
+  TellDamage();
 }
 void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
   const std::string text = JournalFilesText(files);
@@ -180,7 +196,6 @@ void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
   AppendLog("\r\n");
   AppendLog(text);
 }
-void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
 }
