@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# run-all.sh --- builds the benchmark images, runs this program and its peers on them in the same run, and writes
+# the table of bench/README.md (between its TABLE markers) and bench/results.md (the table alone).
+#
+# Each work is timed ROUNDS times, ours and the peers interleaved (ours, peer A, peer B, ours, ...), so that the
+# load of a shared machine falls on all of them alike; the table gives medians, the ratio is the median of the
+# per-round ratios. Peak memory is the largest resident set of the process (GNU time's %M).
+#
+# Images are sparse files made at run time under $BENCH_DIR (default /dev/shm, /tmp for the 1 TiB volume) and
+# removed at the end. A missing peer is skipped with a line saying so.
+#
+# Usage: bench/run-all.sh [--rounds N] [--quick] [--build-dir DIR]
+#   --quick     a 20,000-file tree and a 64 GiB sparse volume instead of 200,000 files and 1 TiB (a smoke test)
+set -euo pipefail
+
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(dirname "$here")"
+rounds=5
+quick=0
+build="$repo/build/bench"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) rounds="$2"; shift 2 ;;
+    --quick) quick=1; shift ;;
+    --build-dir) build="$2"; shift 2 ;;
+    *) echo "usage: $0 [--rounds N] [--quick] [--build-dir DIR]" >&2; exit 2 ;;
+  esac
+done
+
+folders=5000; files=40; bigSize=1T
+if [ "$quick" = 1 ]; then folders=500; bigSize=64G; fi
+
+echo "== building (Release) in $build"
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSM_BUILD_BENCH=ON >/dev/null
+ninja -C "$build" -j2 salvagemeister-cli ext2_analysis_bench copy_out_bench partition_search_bench \
+  raw_scan_bench >/dev/null
+cli="$build/salvagemeister-cli"
+[ -x "$cli" ] || cli="$(find "$build" -name salvagemeister-cli -type f -perm -u+x | head -1)"
+
+work="$(mktemp -d "${BENCH_DIR:-/dev/shm}/sm-bench-XXXXXX")"
+bigWork="$(mktemp -d "${BIG_BENCH_DIR:-/tmp}/sm-bench-big-XXXXXX")"
+cleanup() { rm -rf "$work" "$bigWork"; }
+trap cleanup EXIT
+
+rows="$work/rows.md"
+notes="$work/notes.md"
+: >"$rows"
+: >"$notes"
+have() { command -v "$1" >/dev/null 2>&1; }
+note() { echo "- $*" >>"$notes"; echo "   $*"; }
+
+# timed NAME COMMAND...: runs the command (stdout to /dev/null unless redirected inside), appends
+# "seconds peak_kib" to $work/NAME.times.
+timed() {
+  local name="$1"
+  shift
+  /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null 2>"$work/$name.err" || {
+    echo "   ($name failed: $(tail -1 "$work/$name.err"))"
+  }
+  cat "$work/time.out" >>"$work/$name.times"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+col() { awk -v c="$2" '{ print $c }' "$work/$1.times"; }
+medianOf() { col "$1" "$2" | median; }
+# The median of the per-round ratios of A's seconds to B's.
+ratioOf() { paste <(col "$1" 1) <(col "$2" 1) | awk '$2 > 0 { print $1 / $2 }' | median; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
+# row WORK IMAGE OURS PEER GOAL: one line of the table from the .times files.
+row() {
+  local work_="$1" image="$2" ours="$3" peer="$4" goal="$5"
+  local ourS ourM peerS="-" peerM="-" ratio="-"
+  ourS="$(medianOf "$ours" 1)"
+  ourM="$(mib "$(medianOf "$ours" 2)")"
+  if [ -s "$work/$peer.times" ]; then
+    peerS="$(medianOf "$peer" 1) s"
+    peerM="$(mib "$(medianOf "$peer" 2)")"
+    ratio="$(printf '%.2f' "$(ratioOf "$ours" "$peer")")"
+  fi
+  echo "| $work_ | $image | ${ourS} s | ${peerM:+$peer: }$peerS | $ratio | $ourM | $peerM | $goal |" >>"$rows"
+}
+
+echo "== source tree: $folders folders x $files files"
+python3 "$here/make_tree.py" "$work/tree" "$folders" "$files"
+entries=$((folders * (files + 1)))
+
+mkimage() {  # mkimage TYPE IMAGE: the tree in a file system of 4 KiB blocks (sized to hold it)
+  local type="$1" image="$2" size
+  size=$(($(du -sk "$work/tree" | cut -f1) * 3 / 2 / 1024 + 256))M
+  truncate -s "$size" "$image"
+  MKE2FS_CONFIG=/etc/mke2fs.conf /sbin/mke2fs -q -F -t "$type" -b 4096 -N $((entries + 20000)) -d "$work/tree" \
+    "$image" >/dev/null
+}
+
+for fs in ext3 ext4; do
+  image="$work/$fs.img"
+  echo "== $fs image with $entries entries"
+  mkimage "$fs" "$image"
+  sectors=$(($(stat -c %s "$image") / 512))
+  # Warm the page cache for every reader alike.
+  cat "$image" >/dev/null
+  have fls || note "fls (Debian sleuthkit) is not installed: the listing has no peer"
+  for ((r = 0; r < rounds; r++)); do
+    timed "ls-$fs" "$cli" --disk "$image" --quiet ls --start 0 --sectors "$sectors" --recursive
+    have fls && timed "fls-$fs" fls -r -p "$image"
+  done
+  row "quick analysis + recursive listing ($entries entries)" "$fs, $(du -h --apparent-size "$image" | cut -f1)" \
+    "ls-$fs" "fls-$fs" "≤ 0.5 × fls, memory ≤ fls"
+
+  if [ "$fs" = ext4 ]; then
+    echo "== copy-out of every live file into $work"
+    for ((r = 0; r < rounds; r++)); do
+      rm -rf "$work/out"
+      timed copy-ours "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
+        --replace yes
+      rm -rf "$work/out"
+      mkdir -p "$work/out"
+      timed copy-rdump /sbin/debugfs -R "rdump / $work/out" "$image"
+      if have tsk_recover; then
+        rm -rf "$work/out"
+        timed copy-tsk tsk_recover -a "$image" "$work/out"
+      fi
+    done
+    rm -rf "$work/out"
+    have tsk_recover || note "tsk_recover (Debian sleuthkit) is not installed: the copy-out has one peer"
+    row "copy-out of every live file into /dev/shm" "$fs, $(du -h --apparent-size "$image" | cut -f1)" \
+      copy-ours copy-rdump "faster than both"
+    [ -s "$work/copy-tsk.times" ] && row "copy-out (same, second peer)" "$fs" copy-ours copy-tsk "faster than both"
+  fi
+  rm -f "$image"
+done
+rm -rf "$work/tree"
+
+echo "== lost-data search on a $bigSize ext4 volume (sparse), a few files"
+big="$bigWork/big.img"
+small="$bigWork/small.img"
+mkdir -p "$bigWork/few"
+for i in $(seq 1 200); do echo "file $i" >"$bigWork/few/f$i.txt"; done
+for pair in "$big:$bigSize" "$small:8G"; do
+  truncate -s "${pair#*:}" "${pair%%:*}"
+  /sbin/mke2fs -q -F -t ext4 -E lazy_itable_init=1,nodiscard -d "$bigWork/few" "${pair%%:*}" >/dev/null
+done
+/sbin/debugfs -w -R "rm /f7.txt" "$big" >/dev/null 2>&1
+/sbin/debugfs -w -R "rm /f7.txt" "$small" >/dev/null 2>&1
+bigInodes=$(/sbin/dumpe2fs -h "$big" 2>/dev/null | awk -F: '/^Inode count/ { gsub(/ /, "", $2); print $2 }')
+smallInodes=$(/sbin/dumpe2fs -h "$small" 2>/dev/null | awk -F: '/^Inode count/ { gsub(/ /, "", $2); print $2 }')
+for ((r = 0; r < rounds; r++)); do
+  timed lost-big "$cli" --disk "$big" --quiet ls --start 0 --lost --recursive
+  timed lost-small "$cli" --disk "$small" --quiet ls --start 0 --lost --recursive
+  timed lsdel-big /sbin/debugfs -R lsdel "$big"
+done
+row "lost-data search + listing, $bigSize volume ($bigInodes inodes, 202 used), against the same on 8 GiB" \
+  "ext4, $bigSize sparse" lost-big lost-small "time ∝ inodes in use: ratio ≈ 1"
+row "lost-data search, $bigSize volume, against debugfs lsdel" "ext4, $bigSize sparse" lost-big lsdel-big \
+  "(reference)"
+note "the 8 GiB volume has $smallInodes inodes"
+rm -f "$big" "$small"
+
+echo "== the engine benchmarks (each prints its own ratios, best of its own runs)"
+for b in partition_search_bench raw_scan_bench; do
+  exe="$(find "$build" -name "$b" -type f -perm -u+x | head -1)"
+  TMPDIR="$work" "$exe" >"$work/$b.txt" 2>&1 || note "$b failed: $(tail -1 "$work/$b.txt")"
+  grep -iE 'ratio|MB/s|cat' "$work/$b.txt" | sed 's/^/   /'
+  grep -iE 'ratio' "$work/$b.txt" | sed "s/^/- $b: /" >>"$notes" || true
+  rm -f "$work"/*.img
+done
+
+# The journal undelete benchmark, when it is there.
+if [ -x "$here/journal_undelete.sh" ] || [ -f "$here/journal_undelete.sh" ]; then
+  echo "== journal undelete"
+  bash "$here/journal_undelete.sh" --rounds "$rounds" --build-dir "$build" >"$work/journal.txt" 2>&1 ||
+    note "journal_undelete.sh failed"
+  grep -E '^\|' "$work/journal.txt" >>"$rows" || true
+fi
+
+{
+  echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $rounds rounds interleaved, medians; warm page cache."
+  echo
+  echo "| work | image | ours | peer | ours / peer | our peak memory | peer's peak memory | goal |"
+  echo "|---|---|---|---|---|---|---|---|"
+  cat "$rows"
+  echo
+  cat "$notes"
+} >"$here/results.md"
+if grep -q '<!-- TABLE -->' "$here/README.md" 2>/dev/null; then
+  awk -v f="$here/results.md" '
+    /<!-- TABLE -->/ { print; while ((getline line < f) > 0) print line; skip = 1; next }
+    /<!-- END TABLE -->/ { skip = 0 }
+    !skip { print }' "$here/README.md" >"$work/README.md"
+  cp "$work/README.md" "$here/README.md"
+fi
+echo "== table"
+cat "$here/results.md"
