@@ -125,4 +125,11 @@ uint32_t InodesToScan(const OpenVolume& volume, size_t group) {
   return used;
 }
 
+void WillReadInodeTable(const OpenVolume& volume, size_t group) {
+  if (!volume.reader || group >= volume.inodeTables.size()) return;
+  const uint64_t bytes = uint64_t{InodesToRead(volume, group)} * volume.inodeSize;
+  if (bytes != 0)
+    volume.reader->WillRead(volume.BlockSector(volume.inodeTables[group]), (bytes + kSectorSize - 1) / kSectorSize);
+}
+
 }  // namespace sm::ext2

@@ -43,4 +43,8 @@ uint32_t InodesToRead(const OpenVolume& volume, size_t group);
 inline constexpr uint32_t kProbedInodes = 16;
 uint32_t InodesToScan(const OpenVolume& volume, size_t group);
 
+// Tells the disk that the used part of group `group`'s inode table will be read soon (a scan of every inode says
+// so of the next group while it decodes this one).
+void WillReadInodeTable(const OpenVolume& volume, size_t group);
+
 }  // namespace sm::ext2

@@ -28,6 +28,7 @@ void ScanInodeTables(Ext2Workspace& workspace, AnalysisObserver& observer) {
     const uint64_t tableSector = volume.BlockSector(volume.inodeTables[group]);
     // Inodes past the ones the group's descriptor says were ever used were never written: not read.
     const uint32_t toRead = InodesToScan(volume, group);
+    if (group + 1 < groups) WillReadInodeTable(volume, group + 1);
     uint64_t inodeNumber = uint64_t{group} * layout.inodesPerGroup + 1;
     for (uint32_t first = 0; first < toRead; first += inodesPerPiece) {
       const uint32_t count = std::min(inodesPerPiece, toRead - first);
