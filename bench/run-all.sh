@@ -49,36 +49,36 @@ notes="$work/notes.md"
 have() { command -v "$1" >/dev/null 2>&1; }
 note() { echo "- $*" >>"$notes"; echo "   $*"; }
 
-# timed NAME COMMAND...: runs the command (stdout to /dev/null unless redirected inside), appends
-# "seconds peak_kib" to $work/NAME.times.
+# timed NAME COMMAND...: runs the command (its output thrown away), appends "wall_seconds peak_kib cpu_seconds"
+# to $work/NAME.times.
 timed() {
   local name="$1"
   shift
-  /usr/bin/time -f "%e %M" -o "$work/time.out" "$@" >/dev/null 2>"$work/$name.err" || {
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time.out" "$@" >/dev/null 2>"$work/$name.err" || {
     echo "   ($name failed: $(tail -1 "$work/$name.err"))"
   }
-  cat "$work/time.out" >>"$work/$name.times"
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time.out" >>"$work/$name.times"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 col() { awk -v c="$2" '{ print $c }' "$work/$1.times"; }
 medianOf() { col "$1" "$2" | median; }
-# The median of the per-round ratios of A's seconds to B's.
-ratioOf() { paste <(col "$1" 1) <(col "$2" 1) | awk '$2 > 0 { print $1 / $2 }' | median; }
+# The median of the per-round ratios of A's figure in column C to B's.
+ratioOf() { paste <(col "$1" "$3") <(col "$2" "$3") | awk '$2 > 0 { print $1 / $2 }' | median; }
 mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
 
 # row WORK IMAGE OURS PEER GOAL: one line of the table from the .times files.
 row() {
   local work_="$1" image="$2" ours="$3" peer="$4" goal="$5"
-  local ourS ourM peerS="-" peerM="-" ratio="-"
-  ourS="$(medianOf "$ours" 1)"
-  ourM="$(mib "$(medianOf "$ours" 2)")"
+  local peerCell="-" ratio="-" peerM="-"
+  local ourCell
+  ourCell="$(medianOf "$ours" 1) s ($(medianOf "$ours" 3) s cpu)"
   if [ -s "$work/$peer.times" ]; then
-    peerS="$(medianOf "$peer" 1) s"
+    peerCell="$peer: $(medianOf "$peer" 1) s ($(medianOf "$peer" 3) s cpu)"
     peerM="$(mib "$(medianOf "$peer" 2)")"
-    ratio="$(printf '%.2f' "$(ratioOf "$ours" "$peer")")"
+    ratio="$(printf '%.2f (cpu %.2f)' "$(ratioOf "$ours" "$peer" 1)" "$(ratioOf "$ours" "$peer" 3)")"
   fi
-  echo "| $work_ | $image | ${ourS} s | ${peerM:+$peer: }$peerS | $ratio | $ourM | $peerM | $goal |" >>"$rows"
+  echo "| $work_ | $image | $ourCell | $peerCell | $ratio | $(mib "$(medianOf "$ours" 2)") | $peerM | $goal |" >>"$rows"
 }
 
 echo "== source tree: $folders folders x $files files"
@@ -113,7 +113,7 @@ for fs in ext3 ext4; do
     for ((r = 0; r < rounds; r++)); do
       rm -rf "$work/out"
       timed copy-ours "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
-        --replace yes
+        --replace yes --allow-same-disk
       rm -rf "$work/out"
       mkdir -p "$work/out"
       timed copy-rdump /sbin/debugfs -R "rdump / $work/out" "$image"
@@ -133,29 +133,37 @@ done
 rm -rf "$work/tree"
 
 echo "== lost-data search on a $bigSize ext4 volume (sparse), a few files"
-big="$bigWork/big.img"
-small="$bigWork/small.img"
+# Three volumes: the big one, one of 8 GiB with the same files (the time should not grow with the inode tables),
+# and the big one without uninit_bg and metadata_csum, whose descriptors say nothing: every inode is read.
 mkdir -p "$bigWork/few"
 for i in $(seq 1 200); do echo "file $i" >"$bigWork/few/f$i.txt"; done
-for pair in "$big:$bigSize" "$small:8G"; do
-  truncate -s "${pair#*:}" "${pair%%:*}"
-  /sbin/mke2fs -q -F -t ext4 -E lazy_itable_init=1,nodiscard -d "$bigWork/few" "${pair%%:*}" >/dev/null
-done
-/sbin/debugfs -w -R "rm /f7.txt" "$big" >/dev/null 2>&1
-/sbin/debugfs -w -R "rm /f7.txt" "$small" >/dev/null 2>&1
-bigInodes=$(/sbin/dumpe2fs -h "$big" 2>/dev/null | awk -F: '/^Inode count/ { gsub(/ /, "", $2); print $2 }')
-smallInodes=$(/sbin/dumpe2fs -h "$small" 2>/dev/null | awk -F: '/^Inode count/ { gsub(/ /, "", $2); print $2 }')
+mkvolume() {  # mkvolume IMAGE SIZE [mke2fs options...]
+  local image="$1" size="$2"
+  shift 2
+  truncate -s "$size" "$image"
+  /sbin/mke2fs -q -F -t ext4 -J size=64 -E lazy_itable_init=1,nodiscard "$@" -d "$bigWork/few" "$image" >/dev/null
+  /sbin/debugfs -w -R "rm /f7.txt" "$image" >/dev/null 2>&1
+}
+inodesOf() { /sbin/dumpe2fs -h "$1" 2>/dev/null | awk -F: '/^Inode count/ { gsub(/ /, "", $2); print $2 }'; }
+mkvolume "$bigWork/big.img" "$bigSize"
+mkvolume "$bigWork/small.img" 8G
+mkvolume "$bigWork/plain.img" "$bigSize" -O ^metadata_csum,^uninit_bg
+bigInodes=$(inodesOf "$bigWork/big.img")
 for ((r = 0; r < rounds; r++)); do
-  timed lost-big "$cli" --disk "$big" --quiet ls --start 0 --lost --recursive
-  timed lost-small "$cli" --disk "$small" --quiet ls --start 0 --lost --recursive
-  timed lsdel-big /sbin/debugfs -R lsdel "$big"
+  timed lost-big "$cli" --disk "$bigWork/big.img" --quiet ls --start 0 --lost --recursive
+  timed lost-small "$cli" --disk "$bigWork/small.img" --quiet ls --start 0 --lost --recursive
+  timed lsdel-big /sbin/debugfs -R lsdel "$bigWork/big.img"
 done
-row "lost-data search + listing, $bigSize volume ($bigInodes inodes, 202 used), against the same on 8 GiB" \
+# Reading every inode table takes long: fewer rounds.
+for ((r = 0; r < (rounds + 1) / 2; r++)); do
+  timed lost-plain "$cli" --disk "$bigWork/plain.img" --quiet ls --start 0 --lost --recursive
+done
+row "lost-data search + listing, $bigInodes inodes (202 used), against the same files on 8 GiB ($(inodesOf "$bigWork/small.img") inodes)" \
   "ext4, $bigSize sparse" lost-big lost-small "time ∝ inodes in use: ratio ≈ 1"
-row "lost-data search, $bigSize volume, against debugfs lsdel" "ext4, $bigSize sparse" lost-big lsdel-big \
-  "(reference)"
-note "the 8 GiB volume has $smallInodes inodes"
-rm -f "$big" "$small"
+row "lost-data search, the same, against debugfs lsdel" "ext4, $bigSize sparse" lost-big lsdel-big "(reference)"
+row "lost-data search, the same, against the volume without uninit_bg (every inode read)" "ext4, $bigSize sparse" \
+  lost-big lost-plain "(what the skipping buys)"
+rm -f "$bigWork"/*.img
 
 echo "== the engine benchmarks (each prints its own ratios, best of its own runs)"
 for b in partition_search_bench raw_scan_bench; do
@@ -177,7 +185,7 @@ fi
 {
   echo "Measured $(date -u +%Y-%m-%d) on $(nproc) cores, $rounds rounds interleaved, medians; warm page cache."
   echo
-  echo "| work | image | ours | peer | ours / peer | our peak memory | peer's peak memory | goal |"
+  echo "| work | image | ours: wall (cpu) | peer: wall (cpu) | ours / peer: wall (cpu) | our peak memory | peer's peak memory | goal |"
   echo "|---|---|---|---|---|---|---|---|"
   cat "$rows"
   echo
