@@ -27,8 +27,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-folders=5000; files=40; bigSize=1T
-if [ "$quick" = 1 ]; then folders=500; bigSize=64G; fi
+folders=5000; files=40; bigSize=1T; scanSize=16G
+if [ "$quick" = 1 ]; then folders=500; bigSize=64G; scanSize=2G; fi
 
 echo "== building (Release) in $build"
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSM_BUILD_BENCH=ON >/dev/null
@@ -105,6 +105,10 @@ for fs in ext3 ext4; do
     timed "ls-$fs" "$cli" --disk "$image" --quiet ls --start 0 --sectors "$sectors" --recursive
     have fls && timed "fls-$fs" fls -r -p "$image"
   done
+  # Bytes per entry: the listing's peak beside the program's own (its --help).
+  timed "help" "$cli" --help
+  note "$fs: $(awk -v p="$(medianOf "ls-$fs" 2)" -v b="$(medianOf help 2)" -v n="$entries" \
+    'BEGIN { printf "%.0f bytes per entry at the listing'"'"'s peak (%.1f MiB above the program'"'"'s own %.1f MiB)", (p - b) * 1024 / n, (p - b) / 1024, b / 1024 }')"
   row "quick analysis + recursive listing ($entries entries)" "$fs, $(du -h --apparent-size "$image" | cut -f1)" \
     "ls-$fs" "fls-$fs" "≤ 0.5 × fls, memory ≤ fls"
 
@@ -164,6 +168,42 @@ row "lost-data search, the same, against debugfs lsdel" "ext4, $bigSize sparse" 
 row "lost-data search, the same, against the volume without uninit_bg (every inode read)" "ext4, $bigSize sparse" \
   lost-big lost-plain "(what the skipping buys)"
 rm -f "$bigWork"/*.img
+
+echo "== whole-disk partition search and raw carving on a $scanSize sparse disk against cat"
+# Three small file systems without a partition table, at 1 GiB, the middle and near the end; 64 MiB of patterned
+# data every 2 GiB so the scan has bytes to look at. The rest are holes: what is measured is how close the scan
+# comes to the speed at which the kernel can hand the bytes over, i.e. whether parsing keeps up with reading.
+scan="$bigWork/scan.img"
+truncate -s "$scanSize" "$scan"
+scanBytes=$(stat -c %s "$scan")
+python3 - "$scan" "$scanBytes" <<'PY'
+import sys
+path, size = sys.argv[1], int(sys.argv[2])
+unit = bytes(range(256)) * 4096
+with open(path, "r+b") as f:
+    for at in range(0, size, 2 << 30):
+        f.seek(at)
+        for _ in range(64):
+            f.write(unit)
+PY
+for at in 1 $((scanBytes / 2 / 1048576 / 1024)) $((scanBytes / 1048576 / 1024 - 1)); do
+  truncate -s 64M "$bigWork/part.img"
+  /sbin/mke2fs -q -F -t ext2 -b 4096 "$bigWork/part.img" >/dev/null
+  dd if="$bigWork/part.img" of="$scan" bs=1M seek=$((at * 1024 + 200)) conv=notrunc,sparse status=none
+done
+rm -f "$bigWork/part.img"
+cat "$scan" >/dev/null
+for ((r = 0; r < rounds; r++)); do
+  timed search-ours "$cli" --disk "$scan" --quiet partitions --search whole
+  timed search-cat cat "$scan"
+  rm -rf "$bigWork/carved"
+  timed carve-ours "$cli" --disk "$scan" --quiet carve --to "$bigWork/carved"
+done
+rm -rf "$bigWork/carved"
+row "whole-disk partition search" "$scanSize sparse, 3 ext2 without a table" search-ours search-cat \
+  "≤ 1 / 0.9 × cat's time"
+row "raw carving, every type" "$scanSize sparse" carve-ours search-cat "≤ 1 / 0.9 × cat's time"
+rm -f "$scan"
 
 echo "== the engine benchmarks (each prints its own ratios, best of its own runs)"
 for b in partition_search_bench raw_scan_bench; do

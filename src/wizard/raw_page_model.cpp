@@ -7,6 +7,7 @@
 #include "platform/message_box.h"
 #include "platform/product.h"
 #include "raw/destination_folder.h"
+#include "wizard/time_left.h"
 
 namespace sm::wizard {
 
@@ -51,9 +52,10 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
     Apply([&](RawPageView& v) { v.statusText = text; });
   }
   void OnProgress(int percent) override {
+    const auto left = timeLeft_.Update(percent / 100.0, TimeLeftEstimate::Clock::now());
     Apply([&](RawPageView& v) {
       v.progressValue = percent;
-      v.progressText = ProgressText(percent);
+      v.progressText = ProgressText(percent) + (left ? ", " + TimeLeftText(*left) : std::string());
     });
   }
   void OnTotalsSetUp(const std::vector<std::string>& rows) override {
@@ -93,6 +95,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
 
   RawPageModel* page_;
   uint64_t generation_;
+  TimeLeftEstimate timeLeft_;  // the scan reports from one thread
 };
 
 RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)

@@ -42,7 +42,7 @@ std::string TimeLeftText(double seconds) {
 }
 
 std::string ProgressWithTimeLeft(int percent, const std::optional<double>& secondsLeft) {
-  std::string text = std::to_string(std::clamp(percent, 0, 100)) + " %";
+  std::string text = std::to_string(std::clamp(percent, 0, 100)) + "%";
   if (secondsLeft) text += ", " + TimeLeftText(*secondsLeft);
   return text;
 }

@@ -31,7 +31,7 @@ class TimeLeftEstimate {
 // minutes up to whole minutes.
 std::string TimeLeftText(double seconds);
 
-// The progress bar's text: "42 %" followed by the time left when there is an estimate.
+// The progress bar's text: "42%" (as the bar shows it by itself) followed by the time left once there is one.
 std::string ProgressWithTimeLeft(int percent, const std::optional<double>& secondsLeft);
 
 }  // namespace sm::wizard

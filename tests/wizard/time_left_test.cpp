@@ -21,8 +21,8 @@ TEST(TimeLeftTextTest, RoundedUpToFiveSecondsThenMinutesThenHours) {
       {-3, "about 5 s left"},          {1e300, "about 2777 h 47 min left"},
   };
   for (const auto& [secondsLeft, text] : cases) EXPECT_EQ(TimeLeftText(secondsLeft), text) << secondsLeft;
-  EXPECT_EQ(ProgressWithTimeLeft(42, std::nullopt), "42 %");
-  EXPECT_EQ(ProgressWithTimeLeft(142, 61.0), "100 %, about 2 min left");
+  EXPECT_EQ(ProgressWithTimeLeft(42, std::nullopt), "42%");
+  EXPECT_EQ(ProgressWithTimeLeft(142, 61.0), "100%, about 2 min left");
 }
 
 TEST(TimeLeftEstimateTest, SettlesFirstScalesTheTimeTakenAndStartsOverWhenProgressFallsBack) {
