@@ -99,7 +99,7 @@ class EntryName {
   }
   void SetInline(std::string_view text) {
     std::memset(bytes_, 0, sizeof bytes_);
-    std::memcpy(bytes_, text.data(), text.size());
+    if (!text.empty()) std::memcpy(bytes_, text.data(), text.size());  // an empty view may have no data at all
     bytes_[kTag] = static_cast<char>(text.size());
   }
   // Names longer than 4 GiB cannot come from a directory entry; such a text is cut there.
