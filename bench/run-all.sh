@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # run-all.sh --- builds the benchmark images, runs this program and its peers on them in the same run, and writes
-# the table of bench/README.md (between its TABLE markers) and bench/results.md (the table alone).
+# the table into bench/README.md (between its TABLE markers).
 #
 # Each work is timed ROUNDS times, ours and the peers interleaved (ours, peer A, peer B, ours, ...), so that the
 # load of a shared machine falls on all of them alike; the table gives medians, the ratio is the median of the
@@ -230,13 +230,13 @@ fi
   cat "$rows"
   echo
   cat "$notes"
-} >"$here/results.md"
+} >"$work/results.md"
 if grep -q '<!-- TABLE -->' "$here/README.md" 2>/dev/null; then
-  awk -v f="$here/results.md" '
+  awk -v f="$work/results.md" '
     /<!-- TABLE -->/ { print; while ((getline line < f) > 0) print line; skip = 1; next }
     /<!-- END TABLE -->/ { skip = 0 }
     !skip { print }' "$here/README.md" >"$work/README.md"
   cp "$work/README.md" "$here/README.md"
 fi
 echo "== table"
-cat "$here/results.md"
+cat "$work/results.md"
