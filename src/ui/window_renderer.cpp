@@ -42,6 +42,7 @@ void WindowRenderer::RenderControls() {
       box->setTitle(text);
     } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
       bar->setValue(state.position);
+      if (!state.text.empty()) bar->setFormat(text);  // the wizard's percentage and time left
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->text() != text && !edit->hasFocus()) {
       edit->setText(text);
     }

@@ -206,6 +206,7 @@ void MainWizard::ShowPage(Page page) {
       ShowStepPicture(9);
       window_.Hide(kProgress);
       window_.Control(kProgress).position = 0;
+      window_.Control(kProgress).text.clear();
       window_.Enable(kBackButton);
       for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command, false);
       window_.GreyCommand(kCmdLoadLog);
@@ -275,6 +276,7 @@ void MainWizard::ShowPage(Page page) {
       window_.mainList.Clear();
       window_.Show(kProgress);
       window_.Control(kProgress).position = 0;
+      window_.Control(kProgress).text.clear();
       break;
   }
 }

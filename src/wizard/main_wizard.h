@@ -21,6 +21,7 @@
 #include "wizard/disk_access.h"
 #include "wizard/page.h"
 #include "wizard/recovery_context.h"
+#include "wizard/time_left.h"
 #include "wizard/window_model.h"
 #include "wizard/wizard_host.h"
 #include "wizard/wizard_state_adapter.h"
@@ -192,6 +193,8 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void ViewReport();
   // The directory list commands; false (after the message) when not on step 2 with a folder tree.
   bool DirectoryListAvailable();
+  // Sets a progress bar's position and its text: the percentage and, once it can be told, the time left.
+  void ShowProgressValue(int control, int percent);
 
   enum class RunningSearch { None, More, Whole };
 
@@ -216,6 +219,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   OpenErrorProbe openErrorProbe_ = OpenErrorOf;
   std::vector<UnreadableDisk> unreadableDisks_;
   bool unreadableDisksTold_ = false;
+  TimeLeftEstimate timeLeft_;
 };
 
 }  // namespace sm::wizard

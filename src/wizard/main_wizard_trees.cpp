@@ -119,7 +119,7 @@ void WizardSearchObserver::OnSearchPosition(uint64_t sector, uint64_t total) {
 }
 void WizardSearchObserver::OnProgress(int percent) {
   const bool whole = wizard_.runningSearch_ == MainWizard::RunningSearch::Whole;
-  wizard_.window_.Control(whole ? kProgress : kSmallProgress).position = percent;
+  wizard_.ShowProgressValue(whole ? kProgress : kSmallProgress, percent);
 }
 void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
   const MainWizard::RunningSearch search = wizard_.runningSearch_;
@@ -142,9 +142,16 @@ void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
 void MainWizard::ShowProgressDisplay() {
   window_.Show(kProgress);
   window_.Control(kProgress).position = 0;
+  window_.Control(kProgress).text.clear();
+  timeLeft_.Reset();
 }
 void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusText, text); }
-void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
+void MainWizard::SetProgress(int percent) { ShowProgressValue(kProgress, percent); }
+void MainWizard::ShowProgressValue(int control, int percent) {
+  ControlState& bar = window_.Control(control);
+  bar.position = percent;
+  bar.text = ProgressWithTimeLeft(percent, timeLeft_.Update(percent / 100.0, TimeLeftEstimate::Clock::now()));
+}
 void MainWizard::ChangeStep(int delta) { context_.step += delta; }
 void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
   ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});

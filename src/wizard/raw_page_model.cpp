@@ -8,6 +8,7 @@
 #include "platform/product.h"
 #include "raw/destination_folder.h"
 #include "wizard/raw_scan_summary.h"
+#include "wizard/time_left.h"
 
 namespace sm::wizard {
 
@@ -53,9 +54,10 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
     Apply([&](RawPageView& v) { v.statusText = text; });
   }
   void OnProgress(int percent) override {
+    const auto left = timeLeft_.Update(percent / 100.0, TimeLeftEstimate::Clock::now());
     Apply([&](RawPageView& v) {
       v.progressValue = percent;
-      v.progressText = ProgressText(percent);
+      v.progressText = ProgressText(percent) + (left ? ", " + TimeLeftText(*left) : std::string());
     });
   }
   void OnTotalsSetUp(const std::vector<std::string>& rows) override {
@@ -100,6 +102,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
   RawPageModel* page_;
   uint64_t generation_;
   std::vector<bool> selected_;  // the types the scan looks for
+  TimeLeftEstimate timeLeft_;   // the scan reports from one thread
 };
 
 RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)
