@@ -11,24 +11,6 @@
 namespace sm::ext2 {
 namespace {
 
-// CRC-16 as the kernel's crc16 computes it (polynomial 0x8005, reflected, no final inversion).
-constexpr std::array<uint16_t, 256> MakeCrc16Table() {
-  std::array<uint16_t, 256> table{};
-  for (uint32_t n = 0; n < 256; ++n) {
-    uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xA001 ^ (c >> 1) : c >> 1;
-    table[n] = static_cast<uint16_t>(c);
-  }
-  return table;
-}
-
-constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
-
-uint16_t Crc16(uint16_t crc, std::span<const uint8_t> bytes) {
-  for (uint8_t b : bytes) crc = static_cast<uint16_t>((crc >> 8) ^ kCrc16Table[(crc ^ b) & 0xFF]);
-  return crc;
-}
-
 constexpr size_t kUuidOffset = 0x68;
 constexpr size_t kChecksumSeedOffset = 0x270;
 constexpr size_t kChecksumOffset = 0x1E;
