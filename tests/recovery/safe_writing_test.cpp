@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -192,6 +193,30 @@ TEST_F(SafeWritingTest, AFullDestinationLeavesNoStubAndTheNextRunWritesTheRest) 
   EXPECT_EQ(job_.filesWritten, 3u);
   EXPECT_EQ(job_.filesNotReplaced, 2u);
   EXPECT_TRUE(job_.AllWhole());
+}
+
+TEST_F(SafeWritingTest, AFileThatAppearsMeanwhileInAFolderTheRunMadeIsNeverReplaced) {
+  // The run made "sub" and gave out every name in it, so it looks for nothing there before writing; a file someone
+  // else puts there meanwhile must still keep its content, whether the copy comes straight under its name (small)
+  // or by rename (large).
+  sm::testing::WritePatternFile(env_.File("large"), 1536 * 1024, 6);
+  const std::string large = FileContent(env_.File("large"));
+  Make({{"sub/first.txt", "first"}, {"sub/small.txt", "small"}, {"sub/large.bin", large}, {"sub/last.txt", "last"}});
+  CheckAll();
+  observer_.onFile = [&](const SavingFileFields& fields) {
+    if (fields.fileName == "small.txt" || fields.fileName == "large.bin")
+      sm::testing::WriteTreeFile(fields.folderPath, fields.fileName, "planted");
+  };
+  Run();
+  EXPECT_EQ(FilesBelow(dest_), (std::map<std::string, std::string>{{"sub/first.txt", "first"},
+                                                                   {"sub/small.txt", "planted"},
+                                                                   {"sub/large.bin", "planted"},
+                                                                   {"sub/last.txt", "last"}}));
+  EXPECT_TRUE(Leftovers(dest_).empty());
+  EXPECT_EQ(job_.filesWritten, 2u);
+  ASSERT_EQ(job_.filesFailed, 2u);
+  for (const std::string& failed : job_.failedFiles)
+    EXPECT_NE(failed.find(std::strerror(EEXIST)), std::string::npos) << failed;
 }
 
 TEST_F(SafeWritingTest, ACutFileNeverTakesTheNameOfAnotherFile) {
