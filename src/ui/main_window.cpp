@@ -427,10 +427,12 @@ void MainWizardDialog::FocusChanged() {
 void MainWizardDialog::closeEvent(QCloseEvent* event) {
   if (closeApproved_) {
     // Once approved, the window closes when its last worker has ended (CloseWindow), not before.
-    if (runner_.AnyRunning())
+    if (runner_.AnyRunning()) {
       event->ignore();
-    else
+    } else {
       event->accept();
+      wizard_.WindowClosed();
+    }
     return;
   }
   event->ignore();
