@@ -27,7 +27,8 @@
 #include "platform/write_target.h"
 #include "recovery/copy_out.h"
 #include "recovery/progress_texts.h"
-#include "recovery/settings_editor.h"
+#include "wizard/settings_editor.h"
+#include "wizard/save_run_messages.h"
 #include "wizard/wizard_tree.h"
 
 namespace sm::cli {
@@ -107,14 +108,8 @@ class CliCopyProgress : public recovery::CopyOutObserver {
     if (fields.timeRemaining) status += "  left " + *fields.timeRemaining;
     line_.Update(status, static_cast<int>(std::min<uint64_t>(fields.percent, 100)));
   }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    line_.Finish();
-    failure = request.text;
-    return MessageResult::Ok;
-  }
+  void RunRefused(recovery::CopyOutRefusal) override { line_.Finish(); }
   void CopyFinished() override { line_.Finish(); }
-
-  std::string failure;
 
  private:
   ProgressLine line_;
@@ -212,10 +207,10 @@ recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
       start = comma + 1;
       if (extension.empty()) continue;
       // The Settings dialog's rules, with its messages.
-      if (save.extensions.size() >= recovery::kMaxExtensions) throw UsageError{recovery::kTooManyExtensions};
-      if (extension.size() > recovery::kMaxExtensionLength) throw UsageError{recovery::kExtensionTooLong};
-      if (extension.find('.') != std::string::npos) throw UsageError{recovery::kExtensionHasDot};
-      if (extension.find('*') != std::string::npos) throw UsageError{recovery::kExtensionHasStar};
+      if (save.extensions.size() >= recovery::kMaxExtensions) throw UsageError{wizard::kTooManyExtensions};
+      if (extension.size() > recovery::kMaxExtensionLength) throw UsageError{wizard::kExtensionTooLong};
+      if (extension.find('.') != std::string::npos) throw UsageError{wizard::kExtensionHasDot};
+      if (extension.find('*') != std::string::npos) throw UsageError{wizard::kExtensionHasStar};
       if (std::find(save.extensions.begin(), save.extensions.end(), extension) == save.extensions.end())
         save.extensions.push_back(extension);
     }
@@ -314,7 +309,8 @@ int RunRecover(const CommandContext& context) {
     InterruptScope scope(job.saveStopRequested);
     engine.StartCopyOut();
   }
-  if (!progress.failure.empty()) throw CommandError{progress.failure + ": " + *destination};
+  if (job.refusal != recovery::CopyOutRefusal::None)
+    throw CommandError{wizard::CopyOutRefusalMessage(job.refusal, job.source).text + ": " + *destination};
 
   // The summary names files from the disk: each line is printed with its control characters escaped.
   const std::string summary = recovery::CopyOutSummary(job);

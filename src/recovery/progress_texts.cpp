@@ -1,8 +1,6 @@
 // progress_texts.cpp --- counts, megabytes, percentages and times as the Saving dialog shows them.
 #include "recovery/progress_texts.h"
 
-#include "platform/message_box.h"
-#include "platform/product.h"
 
 namespace sm::recovery {
 
@@ -38,14 +36,6 @@ SavingProgressFields ComputeSavingProgress(CopyOutJob& job, uint64_t written, ui
     }
   }
   return fields;
-}
-
-bool ConfirmStopCounting(CopyOutJob& job) {
-  const MessageResult answer =
-      ShowMessage({kTerminateCountingQuestion, kAppTitle, MessageIcon::Question, MessageButtons::YesNo, true});
-  if (answer != MessageResult::Yes) return false;
-  job.countStopRequested = true;
-  return true;
 }
 
 }  // namespace sm::recovery

@@ -6,6 +6,7 @@
 
 #include "platform/product.h"
 #include "widgets/dialog_units.h"
+#include "wizard/save_run_messages.h"
 
 namespace sm::ui {
 namespace {
@@ -167,7 +168,7 @@ void CalculatingDialog::Stop() {
   }
   stop_->setEnabled(false);
   asking_ = true;
-  const bool stopped = recovery::ConfirmStopCounting(job_);
+  const bool stopped = wizard::ConfirmStopCounting(job_);
   asking_ = false;
   if (stopped || !counting_) {
     done(QDialog::Rejected);

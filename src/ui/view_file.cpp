@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "wizard/file_view_messages.h"
+
 namespace sm::ui {
 
 OpenWithDialog::OpenWithDialog(QWidget* parent, const std::string& fullPath, const std::string& lastProgram)
@@ -42,7 +44,9 @@ std::optional<std::string> GuiOpenWithPrompter::ChooseProgram(const std::string&
 
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,
                   recovery::OpenWithPrompter& openWith) {
-  recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith);
+  const recovery::ViewResult result =
+      recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith);
+  if (const auto message = wizard::ViewOutcomeMessage(result)) ShowMessage(*message);
 }
 
 }  // namespace sm::ui

@@ -1,7 +1,6 @@
 // Tests of the names made safe for the destination and of the Saving dialog's field texts.
 #include <gtest/gtest.h>
 
-#include "fixtures/recording_presenter.h"
 #include "recovery/progress_texts.h"
 #include "recovery/safe_names.h"
 
@@ -70,19 +69,6 @@ TEST(ProgressTextsTest, ComputesPercentMegabytesAndTimes) {
   fields = ComputeSavingProgress(job, 0, 0, 1125);
   EXPECT_EQ(fields.percent, 120u);
   EXPECT_EQ(fields.timeRemaining, "0 Min 0 Sec");
-}
-
-TEST(ProgressTextsTest, StoppingTheCountAsksFirst) {
-  sm::testing::RecordingPresenter presenter;
-  CopyOutJob job;
-  presenter.answers = {MessageResult::No, MessageResult::Yes};
-  EXPECT_FALSE(ConfirmStopCounting(job));
-  EXPECT_FALSE(job.countStopRequested.load());
-  EXPECT_TRUE(ConfirmStopCounting(job));
-  EXPECT_TRUE(job.countStopRequested.load());
-  ASSERT_EQ(presenter.shown.size(), 2u);
-  EXPECT_EQ(presenter.shown[0].text, "Do you want to terminate this process?");
-  EXPECT_EQ(presenter.shown[0].buttons, MessageButtons::YesNo);
 }
 
 }  // namespace

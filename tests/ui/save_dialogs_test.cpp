@@ -14,6 +14,7 @@
 #include "ui/settings_dialog.h"
 #include "ui/view_file.h"
 #include "ui_test_support.h"
+#include "wizard/save_run_messages.h"
 
 namespace sm::ui {
 namespace {
@@ -96,15 +97,15 @@ TEST(SaveDialogsTest, CalculatingStopAsksAndOnlyYesEndsTheCount) {
   MainWizardDialog window;  // installs the GUI's message boxes
   CalculatingDialog counting(nullptr, job);
   ModalScript script;
-  script.messageAnswers[recovery::kTerminateCountingQuestion] = "No";
+  script.messageAnswers[wizard::kTerminateCountingQuestion] = "No";
   counting.show();
   Click(&counting, 1);
-  EXPECT_EQ(script.messages, std::vector<std::string>{recovery::kTerminateCountingQuestion});
+  EXPECT_EQ(script.messages, std::vector<std::string>{wizard::kTerminateCountingQuestion});
   EXPECT_FALSE(job.countStopRequested.load());
   EXPECT_TRUE(counting.isVisible()) << "No goes on counting";
   EXPECT_TRUE(Control<QPushButton>(&counting, 1)->isEnabled());
 
-  script.messageAnswers[recovery::kTerminateCountingQuestion] = "Yes";
+  script.messageAnswers[wizard::kTerminateCountingQuestion] = "Yes";
   QTest::keyClick(&counting, Qt::Key_Escape);  // Escape is Stop, never a silent close
   EXPECT_EQ(script.messages.size(), 2u);
   EXPECT_TRUE(job.countStopRequested.load());
