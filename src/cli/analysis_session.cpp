@@ -19,9 +19,7 @@ void CliAnalysisProgress::SetStatus(const std::string& text) {
   progress_.Update(status_, percent_);
 }
 
-void CliAnalysisProgress::OnOpenFailed(const ext2::OpenOutcome& outcome) {
-  failure = wizard::OpenFailureText(outcome);
-}
+void CliAnalysisProgress::OnOpenFailed(const ext2::OpenOutcome& outcome) { failure = wizard::OpenFailureText(outcome); }
 
 void SayNoPartitionInTables() {
   ShowMessage({wizard::kNoPartitionInTables, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
@@ -109,6 +107,11 @@ void SayDamage(const ext2::DamageReport& damage) {
   for (const ext2::DamageNote& note : damage.notes) std::fprintf(stderr, "  %s\n", ext2::DamageNoteText(note).c_str());
   if (damage.total > damage.notes.size())
     std::fprintf(stderr, "  and %llu more\n", static_cast<unsigned long long>(damage.total - damage.notes.size()));
+}
+
+void SayJournalFiles(std::FILE* out, const ext2::JournalFiles& files) {
+  if (files.journalState == ext2::VolumeJournalState::None) return;
+  std::fprintf(out, "%s\n", wizard::JournalFilesText(files).c_str());
 }
 
 const std::vector<OptionSpec>& PartitionChoiceOptions() {

@@ -1,6 +1,7 @@
 // analysis_session.h --- the analysis of one partition of the tables, as the commands that read files share it.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -45,6 +46,10 @@ std::vector<OptionSpec> WithPartitionChoice(std::vector<OptionSpec> others);
 std::unique_ptr<ext2::Ext2Workspace> AnalysePartition(
     const CommandContext& context, const std::string& command,
     const std::function<void(ext2::Ext2Workspace&)>& beforeAnalysis = {});
+
+// What the lost-data search brought back through the journal, one line on `out` ("Deleted files found through
+// the journal : ..."); nothing when the volume has no journal or no search ran.
+void SayJournalFiles(std::FILE* out, const ext2::JournalFiles& files);
 
 // The folder names of a path given on the command line ("/a/b", "a/b/", "/" or "" for the root), empty parts
 // dropped.

@@ -71,6 +71,8 @@ int RunLs(const CommandContext& context) {
   std::unique_ptr<Ext2Workspace> workspace = LoadStateOption(context, "ls", false);
   if (!workspace) workspace = AnalysePartition(context, "ls");
   SaveStateOption(context, *workspace);
+  // The rows go to stdout; what the journal gave back is said beside them, as the damage is.
+  SayJournalFiles(stderr, workspace->journalFiles);
 
   const bool tsv = context.global.tsv;
   const bool recursive = context.options.Has("recursive");

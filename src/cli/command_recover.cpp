@@ -27,8 +27,8 @@
 #include "platform/write_target.h"
 #include "recovery/copy_out.h"
 #include "recovery/progress_texts.h"
-#include "wizard/settings_editor.h"
 #include "wizard/save_run_messages.h"
+#include "wizard/settings_editor.h"
 #include "wizard/wizard_tree.h"
 
 namespace sm::cli {
@@ -313,6 +313,7 @@ int RunRecover(const CommandContext& context) {
     throw CommandError{wizard::CopyOutRefusalMessage(job.refusal, job.source).text + ": " + *destination};
 
   // The summary names files from the disk: each line is printed with its control characters escaped.
+  SayJournalFiles(stdout, workspace->journalFiles);
   const std::string summary = recovery::CopyOutSummary(job);
   for (size_t start = 0; start < summary.size();) {
     size_t end = summary.find('\n', start);

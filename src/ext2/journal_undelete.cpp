@@ -217,6 +217,8 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   const auto slot = InodeSlotOf(volume, inodeNumber);
   const uint32_t blockSize = volume.blockSize();
   if (!slot || slot->inodeSize < kInodeRecordMinSize || slot->offset + slot->inodeSize > blockSize) return std::nullopt;
+  // Most deleted inodes of a large volume have no copy in the journal at all: nothing to read for them.
+  if (journal.scan.index.CopiesOf(slot->tableBlock).empty()) return std::nullopt;
   std::vector<uint8_t> table(blockSize);
   if (!ReadVolumeBlocks(volume, slot->tableBlock, 1, table)) return std::nullopt;
   const JournalInodeFields now = DecodeJournalInode(std::span(table).subspan(slot->offset, slot->inodeSize));

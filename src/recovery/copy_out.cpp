@@ -348,8 +348,8 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   // with blocks now another file's is written with zeros there, under a name that says it is not whole.
   const ext2::JournalRecoveredFile* journalFile = deleted ? workspace_.journalFiles.Find(inode) : nullptr;
   const bool journalPartial = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Partial;
-  const std::string writtenName =
-      folders_.ClaimName(folder.path, journalPartial ? safeName + kPartialSuffix : safeName);
+  const std::string wantedName = journalPartial ? safeName + kPartialSuffix : safeName;
+  const std::string writtenName = folders_.ClaimName(folder.path, wantedName);
   observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
   const std::string fullPath = folder.path + writtenName;
 
@@ -364,11 +364,17 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
       journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
   if (fromJournal) blocks_ = journalFile->blocks;
   if (deleted && !fromJournal && !MapsAnyBlock(blocks_)) {
-    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered.
+    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered. The
+    // journal may still know its blocks, but when the first is another file's now, so is what it would show.
+    if (journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten) {
+      ++job_.filesOverwritten;
+      job_.overwrittenFiles.push_back(fullPath);
+      observer_.FileEnded(fullPath, std::string("not written: ") + kFirstBlockTaken);
+      return;
+    }
     ++job_.filesWithoutData;
     job_.filesNoData.push_back(fullPath);
-    const bool overwritten = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten;
-    observer_.FileEnded(fullPath, std::string("not written: ") + (overwritten ? kFirstBlockTaken : kNoDataLeft));
+    observer_.FileEnded(fullPath, std::string("not written: ") + kNoDataLeft);
     return;
   }
 
@@ -442,14 +448,14 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesWritten;
   job_.bytesWritten += result.written;
-  if (writtenName != safeName) {
+  if (writtenName != wantedName) {
     ++job_.filesRenamed;
-    job_.renamedFiles.emplace_back(folder.path + safeName, fullPath);
+    job_.renamedFiles.emplace_back(folder.path + wantedName, fullPath);
   }
-  if (journalPartial && fromJournal) {
-    ++job_.filesWithUnreadableBlocks;
-    job_.filesWithZeros.push_back(fullPath);
-    observer_.FileEnded(fullPath, kJournalBlocksTaken);
+  if (journalPartial && fromJournal && result.unreadableBlocks == 0) {
+    ++job_.filesWithBlocksTaken;
+    job_.blocksTakenFiles.push_back(fullPath);
+    observer_.FileEnded(fullPath, std::string("written as .partial: ") + kJournalBlocksTaken);
   } else if (result.unreadableBlocks > 0 || blocks_.damaged()) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);

@@ -65,6 +65,12 @@ struct CopyOutJob {
   uint64_t filesRenamed = 0;               // written under "name~N" because another entry of the folder took the name
   uint64_t filesWithoutData = 0;           // deleted files whose inode maps no block any more: listed, not written
   uint64_t bytesWritten = 0;               // bytes of the files written completely
+  // Deleted files brought back through the journal with blocks now another file's: written as NAME.partial with
+  // zeros there; and those whose first block is another file's now: listed, not written.
+  uint64_t filesWithBlocksTaken = 0;
+  uint64_t filesOverwritten = 0;
+  std::vector<std::string> blocksTakenFiles;
+  std::vector<std::string> overwrittenFiles;
   std::vector<std::string> failedFiles;    // "path: reason"
   std::vector<std::string> failedFolders;  // "path: reason"; their files are in failedFiles too
   std::vector<std::string> filesWithZeros;
@@ -77,6 +83,9 @@ struct CopyOutJob {
     refusal = CopyOutRefusal::None;
     filesWritten = filesFiltered = filesNotReplaced = filesFailed = filesIncomplete = 0;
     filesWithUnreadableBlocks = filesRenamed = filesWithoutData = bytesWritten = 0;
+    filesWithBlocksTaken = filesOverwritten = 0;
+    blocksTakenFiles.clear();
+    overwrittenFiles.clear();
     failedFiles.clear();
     failedFolders.clear();
     filesWithZeros.clear();
@@ -87,14 +96,14 @@ struct CopyOutJob {
   // Every file that passed the filters was written whole (files not replaced were kept as the user chose).
   bool AllWhole() const {
     return filesFailed == 0 && failedFolders.empty() && filesIncomplete == 0 && filesWithUnreadableBlocks == 0 &&
-           filesWithoutData == 0;
+           filesWithoutData == 0 && filesWithBlocksTaken == 0 && filesOverwritten == 0;
   }
 };
 
 // The reason given for a deleted file that is listed but not written.
 inline constexpr const char* kNoDataLeft = "no data left in the inode";
 // Files brought back through the journal: some of their blocks, or the first one, belong to another file now.
-inline constexpr const char* kJournalBlocksTaken = "written with zeros where its blocks belong to another file now";
+inline constexpr const char* kJournalBlocksTaken = "written with zeros where their blocks belong to another file now";
 inline constexpr const char* kFirstBlockTaken = "its first block belongs to another file now";
 // The suffix of a file ended early by Stop or Skip.
 inline constexpr const char* kPartialSuffix = ".partial";

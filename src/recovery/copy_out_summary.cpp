@@ -25,7 +25,7 @@ void AddNames(std::string& text, const std::vector<std::string>& names, size_t m
 
 std::string CopyOutSummary(const CopyOutJob& job, size_t maxNames) {
   std::string text;
-  AddLine(text, "Written whole", job.filesWritten - job.filesWithUnreadableBlocks);
+  AddLine(text, "Written whole", job.filesWritten - job.filesWithUnreadableBlocks - job.filesWithBlocksTaken);
   AddLine(text, "Written with zeros where the disk could not be read", job.filesWithUnreadableBlocks);
   AddNames(text, job.filesWithZeros, maxNames);
   AddLine(text, "Renamed to keep apart names that became equal", job.filesRenamed);
@@ -40,6 +40,14 @@ std::string CopyOutSummary(const CopyOutJob& job, size_t maxNames) {
   if (job.filesWithoutData > 0) {
     AddLine(text, std::string("Listed but not written, ") + kNoDataLeft, job.filesWithoutData);
     AddNames(text, job.filesNoData, maxNames);
+  }
+  if (job.filesWithBlocksTaken > 0) {
+    AddLine(text, std::string("Deleted files ") + kJournalBlocksTaken + ", kept as .partial", job.filesWithBlocksTaken);
+    AddNames(text, job.blocksTakenFiles, maxNames);
+  }
+  if (job.filesOverwritten > 0) {
+    AddLine(text, std::string("Listed but not written, ") + kFirstBlockTaken, job.filesOverwritten);
+    AddNames(text, job.overwrittenFiles, maxNames);
   }
   AddLine(text, "Failed", job.filesFailed);
   AddNames(text, job.failedFiles, maxNames);

@@ -32,7 +32,8 @@ ViewResult OpenWithShell(const std::string& fullPath, OpenWithPrompter& prompter
 }
 
 ViewResult OpenFileForViewing(const ext2::OpenVolume& volume, const std::string& folderPath, const std::string& name,
-                              uint32_t inode, uint64_t size, OpenWithPrompter& prompter) {
+                              uint32_t inode, uint64_t size, OpenWithPrompter& prompter,
+                              const ext2::BlockList* recovered) {
   std::string fullPath = folderPath;
   if (fullPath.empty() || fullPath.back() != '/') fullPath += '/';
   fullPath += SafeFileName(name);
@@ -41,6 +42,7 @@ ViewResult OpenFileForViewing(const ext2::OpenVolume& volume, const std::string&
   if (fd < 0) return ViewResult{ViewOutcome::CopyFailed, {}, {}};
   ext2::BlockList blocks;
   ext2::LoadBlockList(volume, inode, blocks);
+  if (recovered != nullptr && blocks.dataBlocks() == 0) blocks = *recovered;
   std::vector<uint8_t> buffer;
   CopyBlocksToFile(volume, blocks, size, fd, buffer, {}, {});
   ::close(fd);

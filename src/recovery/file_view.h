@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "ext2/block_list.h"
 #include "ext2/ext2_volume.h"
 
 namespace sm::recovery {
@@ -37,8 +38,10 @@ ViewResult OpenWithShell(const std::string& fullPath, OpenWithPrompter& prompter
 
 // Copies inode `inode` (`size` bytes) as `name` (made safe) into `folderPath`, replacing an earlier copy of the
 // same name without asking, then opens the copy through OpenWithShell. No options, filters or progress. A copy
-// that cannot be created opens nothing (CopyFailed).
+// that cannot be created opens nothing (CopyFailed). `recovered`, when given, is the map of a deleted file the
+// journal brought back, read when the inode itself maps nothing.
 ViewResult OpenFileForViewing(const ext2::OpenVolume& volume, const std::string& folderPath, const std::string& name,
-                              uint32_t inode, uint64_t size, OpenWithPrompter& prompter);
+                              uint32_t inode, uint64_t size, OpenWithPrompter& prompter,
+                              const ext2::BlockList* recovered = nullptr);
 
 }  // namespace sm::recovery

@@ -6,6 +6,7 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
+#include "ext2/lost_search.h"
 #include "platform/disk_list.h"
 #include "platform/product.h"
 #include "platform/shell.h"
@@ -114,7 +115,13 @@ void MainWizardDialog::StartSaveRun(bool fromListRows) {
 void MainWizardDialog::OpenSaveSettings() { saveRuns().OpenSettings(this); }
 
 void MainWizardDialog::ViewFile(const ext2::EntryNode& file) {
-  ViewListFile(wizard_.workspace().volume, wizard_.window().Text(wizard::kTempFolderEdit), file, openWith_);
+  // A deleted file the journal brought back is viewed through the map it gave, unless its first block is another
+  // file's now.
+  const ext2::JournalRecoveredFile* recovered =
+      file.fileType == ext2::kLostDeletedFileType ? wizard_.workspace().journalFiles.Find(file.inode) : nullptr;
+  const bool usable = recovered != nullptr && recovered->state != ext2::JournalFileState::Overwritten;
+  ViewListFile(wizard_.workspace().volume, wizard_.window().Text(wizard::kTempFolderEdit), file, openWith_,
+               usable ? &recovered->blocks : nullptr);
 }
 
 // --- the state-file and print dialogs ----------------------------------------------------------------------------

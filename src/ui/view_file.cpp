@@ -16,10 +16,10 @@ OpenWithDialog::OpenWithDialog(QWidget* parent, const std::string& fullPath, con
   setWindowTitle("Open With");
   setWindowModality(Qt::ApplicationModal);
   auto* layout = new QVBoxLayout(this);
-  auto* text = new QLabel(
-      QString("No program is registered for this kind of file.\nChoose the program to open \"%1\" with:")
-          .arg(QFileInfo(QString::fromStdString(fullPath)).fileName()),
-      this);
+  auto* text =
+      new QLabel(QString("No program is registered for this kind of file.\nChoose the program to open \"%1\" with:")
+                     .arg(QFileInfo(QString::fromStdString(fullPath)).fileName()),
+                 this);
   text->setTextFormat(Qt::PlainText);
   layout->addWidget(text);
   program_ = new QLineEdit(QString::fromStdString(lastProgram), this);
@@ -43,9 +43,9 @@ std::optional<std::string> GuiOpenWithPrompter::ChooseProgram(const std::string&
 }
 
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,
-                  recovery::OpenWithPrompter& openWith) {
+                  recovery::OpenWithPrompter& openWith, const ext2::BlockList* recovered) {
   const recovery::ViewResult result =
-      recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith);
+      recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith, recovered);
   if (const auto message = wizard::ViewOutcomeMessage(result)) ShowMessage(*message);
 }
 

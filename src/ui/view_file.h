@@ -3,7 +3,6 @@
 
 #include <QDialog>
 #include <QLineEdit>
-
 #include <optional>
 #include <string>
 
@@ -35,8 +34,8 @@ class GuiOpenWithPrompter : public recovery::OpenWithPrompter {
 };
 
 // Copies `file` into `tempFolder` and opens the copy, on the GUI thread: the user waits meanwhile. A copy or a
-// program that fails is said in a message.
+// program that fails is said in a message. `recovered`: the map the journal gave back for a deleted file.
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,
-                  recovery::OpenWithPrompter& openWith);
+                  recovery::OpenWithPrompter& openWith, const ext2::BlockList* recovered = nullptr);
 
 }  // namespace sm::ui

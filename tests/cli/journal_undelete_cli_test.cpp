@@ -1,0 +1,109 @@
+// End-to-end tests of recover --lost and ls --lost on volumes whose deleted files only the journal still maps:
+// what is written is compared byte for byte with what the files held.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "ext2/journal_deletion_fixture.h"
+#include "fixtures/disk_image_builder.h"
+#include "fixtures/fixture_env.h"
+
+namespace sm {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Cli() { return testing::BuildDir() + "/src/cli/salvagemeister-cli"; }
+
+std::string Content(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::map<std::string, std::string> FilesBelow(const std::string& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& item : fs::recursive_directory_iterator(root))
+    if (item.is_regular_file()) files[fs::relative(item.path(), root).string()] = Content(item.path().string());
+  return files;
+}
+
+class CliJournalTest : public ::testing::Test {
+ protected:
+  void Make(const testing::KernelDeletionCase& c, const std::vector<std::string>& afterwards = {}) {
+    fixture_ = testing::MakeKernelDeletionImage(env_.root(), c);
+    if (!afterwards.empty()) testing::RunDebugfs(fixture_.image, afterwards);
+    disk_ = testing::MakeSinglePartitionDisk(env_.File("disk.img"), fixture_.image);
+  }
+  int Run(const std::string& command, std::string* output) {
+    return testing::RunCommand("TZ=UTC " + Cli() + " --disk " + disk_ + " " + command + " </dev/null 2>&1", output);
+  }
+
+  testing::TestEnvironment env_;
+  testing::KernelDeletionImage fixture_;
+  std::string disk_;
+};
+
+TEST_F(CliJournalTest, RecoverLostWritesEveryDeletedFileUnderItsFormerPath) {
+  Make({"ext3", 4096, 256, true});
+  const std::string out = env_.File("out");
+  std::string output;
+  ASSERT_EQ(Run("recover --partition 0 --lost --deleted only --to " + out, &output), 0) << output;
+  std::map<std::string, std::string> expected;
+  for (const auto& [path, content] : fixture_.deleted) expected["Deleted File(s)/" + path] = content;
+  const auto written = FilesBelow(out);
+  for (const auto& [path, content] : expected) {
+    ASSERT_TRUE(written.count(path)) << path << "\n" << output;
+    EXPECT_TRUE(written.at(path) == content) << path;
+  }
+  EXPECT_EQ(written.size(), expected.size());
+  EXPECT_NE(output.find("Deleted files found through the journal : 4 (4 whole, 0 partial)"), std::string::npos)
+      << output;
+}
+
+// Blocks given to another file since: the file is written with zeros there as NAME.partial; a file whose first
+// block was given away is listed, not written. The list, the summary and a saved state say the same.
+TEST_F(CliJournalTest, TakenBlocksMakePartialFilesAndTheStateFileKeepsThem) {
+  Make({"ext3", 1024, 128, true});
+  const uint64_t bigBlock = fixture_.dataBlocks.at("home/ann/big.bin").at(5);
+  const uint64_t reportBlock = fixture_.dataBlocks.at("home/ann/report.odt").at(0);
+  testing::RunDebugfs(fixture_.image, {"setb " + std::to_string(bigBlock), "setb " + std::to_string(reportBlock)});
+  disk_ = testing::MakeSinglePartitionDisk(env_.File("disk.img"), fixture_.image);
+
+  std::string output;
+  const std::string state = env_.File("search.sav");
+  ASSERT_EQ(Run("ls --partition 0 --lost --tsv --path '/Deleted File(s)/home/ann' --save-state " + state, &output), 0)
+      << output;
+  EXPECT_NE(output.find("big.bin\tDeleted FILE (partial)"), std::string::npos) << output;
+  EXPECT_NE(output.find("report.odt\tDeleted FILE (overwritten)"), std::string::npos) << output;
+  EXPECT_NE(output.find("old\tFolder"), std::string::npos) << output;
+  EXPECT_NE(output.find("Deleted files found through the journal : 4 (2 whole, 1 partial, 1 overwritten"),
+            std::string::npos)
+      << output;
+
+  std::string expectedBig = fixture_.deleted.at("home/ann/big.bin");
+  std::fill_n(expectedBig.begin() + 5 * 1024, 1024, '\0');
+  // The same from a new search and from the saved one: the state file keeps names and sizes, the maps are taken
+  // from the journal again.
+  for (const std::string& source : {std::string("--partition 0 --lost"), "--state " + state}) {
+    SCOPED_TRACE(source);
+    const std::string out = env_.File("out" + std::to_string(source.size()));
+    Run("recover " + source + " --deleted only --to " + out, &output);
+    const auto written = FilesBelow(out);
+    ASSERT_TRUE(written.count("Deleted File(s)/home/ann/big.bin.partial")) << output;
+    EXPECT_TRUE(written.at("Deleted File(s)/home/ann/big.bin.partial") == expectedBig);
+    EXPECT_FALSE(written.count("Deleted File(s)/home/ann/big.bin"));
+    EXPECT_FALSE(written.count("Deleted File(s)/home/ann/report.odt"));
+    EXPECT_TRUE(written.at("Deleted File(s)/home/ann/old/a.txt") == fixture_.deleted.at("home/ann/old/a.txt"));
+    EXPECT_NE(output.find("Listed but not written, its first block belongs to another file now: 1\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("kept as .partial: 1\n"), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+}  // namespace sm
