@@ -25,7 +25,7 @@ for tool in mke2fs debugfs dumpe2fs python3; do
 done
 
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/sm-journal-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 echo "work folder: $work"
 
 python3 - "$work" "$folders" "$per_folder" <<'PY'
@@ -63,7 +63,7 @@ def debugfs(requests, write=False):
 dump = subprocess.run(["dumpe2fs", img], capture_output=True, text=True).stdout
 inodes_per_group = int(re.search(r"Inodes per group:\s+(\d+)", dump).group(1))
 tables = [int(m) for m in re.findall(r"Inode table at (\d+)-", dump)]
-journal_blocks = int(re.search(r"Journal length:\s+(\d+)", dump).group(1))
+journal_blocks = int(re.search(r"Total journal blocks:\s+(\d+)", dump).group(1))
 
 def table_block(ino):
     group, index = divmod(ino - 1, inodes_per_group)
@@ -125,6 +125,22 @@ for n, (name, blocks, _) in enumerate(chosen):
         journal += ["jo", "jw -b " + ",".join(map(str, blocks)) + " " + data, "jc"]
 debugfs(journal, write=True)
 debugfs(["jr"], write=True)
+# The volume as partition 0 of a disk image (MBR, one Linux partition at sector 2048), copied sparsely.
+sectors = os.path.getsize(img) // 512
+mbr = bytearray(512)
+mbr[446 + 4] = 0x83
+mbr[446 + 8:446 + 12] = (2048).to_bytes(4, "little")
+mbr[446 + 12:446 + 16] = sectors.to_bytes(4, "little")
+mbr[510:512] = b"\x55\xaa"
+with open(os.path.join(work, "disk.img"), "wb") as disk, open(img, "rb") as fs:
+    disk.write(mbr)
+    disk.truncate(2048 * 512 + sectors * 512)
+    offset = 2048 * 512
+    while chunk := fs.read(1 << 20):
+        if chunk.count(0) != len(chunk):
+            disk.seek(offset)
+            disk.write(chunk)
+        offset += len(chunk)
 with open(os.path.join(work, "expected.txt"), "w") as out:
     for path, data in sorted(deleted.items()):
         out.write(f"{path[1:]}\t{hashlib.sha256(data).hexdigest()}\n")
@@ -159,10 +175,9 @@ PY
 }
 
 deleted=$(wc -l < "$work/expected.txt")
-sectors=$(( $(stat -c %s "$work/fs.img") / 512 ))
 start=$(date +%s.%N)
-"$cli" --quiet --disk "$work/fs.img" recover --start 0 --sectors "$sectors" --lost --deleted only \
-  --to "$work/ours" > "$work/ours.log" 2>&1 || true
+"$cli" --quiet --disk "$work/disk.img" recover --partition 0 --lost --deleted only --to "$work/ours" \
+  > "$work/ours.log" 2>&1 || true
 ours=$(python3 -c "print($(date +%s.%N) - $start)")
 ours_exact=$(count_exact "$work/ours" by-path)
 grep "through the journal" "$work/ours.log" || true
@@ -171,7 +186,9 @@ printf "salvagemeister-cli recover --lost: %.2f s, %s of %s deleted files bit-ex
 
 if command -v extundelete >/dev/null; then
   start=$(date +%s.%N)
-  (cd "$work" && extundelete fs.img --restore-all --output-dir "$work/peer" > "$work/peer.log" 2>&1) || true
+  # extundelete writes into RECOVERED_FILES of the folder it runs in.
+  mkdir "$work/peer"
+  (cd "$work/peer" && extundelete --restore-all "$work/fs.img" > "$work/peer.log" 2>&1) || true
   peer=$(python3 -c "print($(date +%s.%N) - $start)")
   peer_exact=$(count_exact "$work/peer" by-content)
   printf "extundelete --restore-all: %.2f s, %s of %s deleted files bit-exact (by content; names not kept)\n" \

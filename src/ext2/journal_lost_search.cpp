@@ -70,11 +70,12 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
   // A state file keeps the layout numbers, the inode size and the revision, not the feature words that say how
   // the group descriptors (and so the block bitmaps) are laid out: read them from the superblock again.
   OpenVolume volume = workspace.volume;
+  // Without the disk (a state file read elsewhere) there is nothing to take them from, and nothing to say.
   std::array<uint8_t, kSectorSize> sector{};
-  if (ReadVolumeSectors(volume, volume.layout.superblockSector, 1, sector)) {
-    const SuperblockFields fields = DecodeSuperblock(sector);
-    if (fields.hasMagic() && DescriptorSizeOf(fields) != 0) LoadFeatures(fields, volume);
-  }
+  if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 1, sector)) return;
+  const SuperblockFields fields = DecodeSuperblock(sector);
+  if (!fields.hasMagic() || DescriptorSizeOf(fields) == 0) return;
+  LoadFeatures(fields, volume);
   const VolumeJournal journal = OpenVolumeJournal(volume);
   files.journalState = journal.state;
   if (journal.state != VolumeJournalState::Scanned) return;
