@@ -80,7 +80,7 @@ deleted = {}
 batch_requests = []
 chosen = []
 f = 0
-step = max(folders // 200, 1)
+step = max(folders // 1000, 1)  # spread over the volume; the journal fills first
 while f < folders and budget > 0:
     name = f"d{f:05d}"
     listing = debugfs([f"ls -l /{name}", f"blocks /{name}"])

@@ -349,7 +349,9 @@ extern const Command kRecoverCommand{
     "work, 2 bad usage, 130 stopped by Ctrl-C.",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
      {"to", true, "the destination folder (made when missing)"},
-     {"lost", false, "run the lost-data search first (brings back deleted files under \"Deleted File(s)\")"},
+     {"lost", false,
+      "run the lost-data search first (brings back deleted files under \"Deleted File(s)\", in their former "
+      "folders and with their own names where the journal still holds them)"},
      {"path", true,
       "a folder to recover with everything below it, by folder names from the root; repeatable "
       "(default /, which includes the root folder's own files)"},

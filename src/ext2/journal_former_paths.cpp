@@ -113,13 +113,17 @@ class FormerPaths {
       if (!file->folder && c.fileType != 0 && c.fileType != kDirEntryRegular) continue;
       if (c.parentInode == c.inode) continue;
       bool confirmed = false;
+      const auto slot = InodeSlotOf(volume_, c.inode);
+      if (!slot) continue;
       if (c.source != NameSource::LiveSlack) {
-        const auto slot = InodeSlotOf(volume_, c.inode);
-        if (!slot) continue;
         const std::optional<uint32_t> generation =
             GenerationAsOf(journal_.scan.index, journal_.read, *slot, volume_.blockSize(), c.tid, true);
         if (generation && *generation != file->generation) continue;  // the number was another file's then
         confirmed = generation.has_value();
+      } else if (!OnlyGenerationSeen(*slot, file->generation)) {
+        // A name left in a live block cannot be dated: once the number is known to have held another file, it
+        // may be that file's name.
+        continue;
       }
       Best& b = best[c.inode];
       const bool better = b.candidate == nullptr || (confirmed && !b.confirmed) ||
@@ -130,6 +134,26 @@ class FormerPaths {
       if (better) b = {&c, confirmed};
     }
     for (const auto& [inode, b] : best) names_[inode] = {b.candidate->parentInode, b.candidate->name};
+  }
+
+  // True when no journal copy of the slot shows the inode in use with another generation.
+  bool OnlyGenerationSeen(const InodeSlot& slot, uint32_t generation) {
+    const auto known = generationsSeen_.find(slot.tableBlock * 65536 + slot.offset);
+    if (known != generationsSeen_.end()) return known->second == generation;
+    std::vector<uint8_t> block(volume_.blockSize());
+    std::optional<uint32_t> only;
+    bool mixed = false;
+    for (const JournalCopy& copy : journal_.scan.index.CopiesOf(slot.tableBlock)) {
+      if (!ReadJournalCopy(copy, journal_.read, block)) continue;
+      const JournalInodeFields fields = DecodeJournalInode(std::span(block).subspan(slot.offset, slot.inodeSize));
+      if (fields.mode == 0) continue;
+      if (only && *only != fields.generation) mixed = true;
+      only = fields.generation;
+    }
+    // Mixed generations can never match: a sentinel no single generation equals is kept as "mixed".
+    const uint64_t seen = mixed ? (uint64_t{1} << 32) : only.value_or(generation);
+    generationsSeen_[slot.tableBlock * 65536 + slot.offset] = seen;
+    return seen == generation;
   }
 
   // The entry folder that stands for former folder `inode` below "Deleted File(s)".
@@ -202,7 +226,8 @@ class FormerPaths {
   std::vector<NameCandidate> candidates_;
   std::unordered_set<uint32_t> deletedFolders_;
   std::unordered_map<uint32_t, FormerName> names_;
-  std::unordered_map<uint32_t, uint32_t> placed_;  // former folder inode -> entry folder inode
+  std::unordered_map<uint32_t, uint32_t> placed_;           // former folder inode -> entry folder inode
+  std::unordered_map<uint64_t, uint64_t> generationsSeen_;  // slot -> its one generation in the journal, or 2^32
   uint32_t nextMirror_;
 };
 

@@ -247,6 +247,8 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   file.mtime = old.mtime;
   file.tid = live.copy.tid;
   const uint64_t limit = file.size / blockSize + (file.size % blockSize != 0);
+  // Logical block numbers are 32 bits wide: a larger size is damage, and would only make holes to copy.
+  if (limit > UINT32_MAX) return std::nullopt;
   JournalMapWalk walk(volume, journal, bitmap, request.rules, limit, file);
   if ((old.flags & kInodeFlagExtents) != 0) {
     std::array<uint8_t, 60> root{};

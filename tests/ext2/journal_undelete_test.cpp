@@ -244,3 +244,66 @@ TEST(JournalVolumeTest, SuperblockCopyExternalJournalAndNoJournal) {
 
 }  // namespace
 }  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// Names left in the slack of live folder blocks cannot be dated: one is taken only while the journal shows the
+// inode holding no other file. Here docs/x.txt's number went on to a file of another folder, deleted as well.
+TEST(JournalUndeleteSlackTest, ASlackNameGoesOnlyToTheFileThatHadIt) {
+  sm::testing::TempDir dir;
+  using namespace sm::testing::journal_fixture;
+  const std::string image = dir.File("fs.img");
+  sm::testing::ExtFsOptions options;
+  options.fsType = "ext3";
+  options.sizeBytes = 8 << 20;
+  options.inodeSize = 256;
+  sm::testing::MakeExtFileSystem(image, options);
+  const std::string x = sm::testing::PatternBytes(1500, 11), y = sm::testing::PatternBytes(900, 12),
+                    newer = sm::testing::PatternBytes(2100, 13);
+  std::ofstream(dir.File("x")) << x;
+  std::ofstream(dir.File("y")) << y;
+  std::ofstream(dir.File("newer")) << newer;
+  RunDebugfs(image, {"mkdir docs", "mkdir other", "write " + dir.File("x") + " docs/x.txt",
+                     "write " + dir.File("y") + " docs/y.txt"});
+  const uint32_t xInode = InodeOf(image, "docs/x.txt"), yInode = InodeOf(image, "docs/y.txt");
+  RunDebugfs(image, {"sif <" + std::to_string(xInode) + "> generation 111"});
+  const uint64_t table = InodeTableBlockOf(image, xInode);
+  ASSERT_EQ(table, InodeTableBlockOf(image, yInode));
+  auto zeroMap = [&](uint32_t inode) {
+    std::vector<std::string> requests;
+    for (const std::string& field : PointerFields())
+      requests.push_back("sif <" + std::to_string(inode) + "> " + field + " 0");
+    requests.push_back("sif <" + std::to_string(inode) + "> size 0");
+    requests.push_back("sif <" + std::to_string(inode) + "> blocks 0");
+    RunDebugfs(image, requests);
+  };
+  AppendBytes(dir.File("t1"), ReadBlock(image, table, 1024));
+  RunDebugfs(image, {"rm docs/x.txt"});  // the name stays in docs' slack
+  zeroMap(xInode);
+  RunDebugfs(image, {"write " + dir.File("newer") + " other/newer.bin"});
+  ASSERT_EQ(InodeOf(image, "other/newer.bin"), xInode);
+  RunDebugfs(image, {"sif <" + std::to_string(xInode) + "> generation 222"});
+  AppendBytes(dir.File("t2"), ReadBlock(image, table, 1024));
+  RunDebugfs(image, {"rm other/newer.bin", "rm docs/y.txt"});
+  zeroMap(xInode);
+  zeroMap(yInode);
+  AppendBytes(dir.File("t3"), ReadBlock(image, table, 1024));
+  const std::string block = std::to_string(table);
+  RunDebugfs(image, {"jo", "jw -b " + block + " " + dir.File("t1"), "jc", "jo", "jw -b " + block + " " + dir.File("t2"),
+                     "jc", "jo", "jw -b " + block + " " + dir.File("t3"), "jc"});
+  RunDebugfs(image, {"jr"});
+
+  JournalSearch search;
+  search.Run(image);
+  const Ext2Workspace& ws = search.workspace;
+  const auto paths = FilesByPath(ws.entries);
+  ASSERT_TRUE(paths.count("Deleted File(s)/docs/y.txt")) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(ReadRecovered(ws.volume, *ws.journalFiles.Find(yInode)) == y);
+  EXPECT_FALSE(paths.count("Deleted File(s)/docs/x.txt")) << ::testing::PrintToString(paths);
+  ASSERT_TRUE(paths.count("Deleted File(s)/Inode" + std::to_string(xInode))) << ::testing::PrintToString(paths);
+  EXPECT_TRUE(ReadRecovered(ws.volume, *ws.journalFiles.Find(xInode)) == newer);
+}
+
+}  // namespace
+}  // namespace sm::ext2
