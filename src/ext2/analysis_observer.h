@@ -6,10 +6,8 @@
 #include "ext2/open_outcome.h"
 
 namespace sm::ext2 {
-struct JournalFiles;
-}
 
-namespace sm::ext2 {
+struct JournalFiles;
 
 // Workers never touch a widget: every visible effect of an analysis or a lost-data search is one of these calls,
 // made on the worker's thread in the order the user would see them. The defaults do nothing. How the wizard

@@ -433,6 +433,34 @@ TEST_F(MainWizardTest, WithAReadOnlyInstallFolderTheLogIsKeptAndViewedInTheUserS
   EXPECT_TRUE(presenter_.Texts().empty()) << ::testing::PrintToString(presenter_.Texts());
 }
 
+// What the lost-data search found through the journal ends up in the status line and in the log, and why the
+// journal was not read when it was not.
+TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
+  struct Case {
+    ext2::VolumeJournalState state;
+    uint32_t whole, partial, overwritten;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {ext2::VolumeJournalState::Scanned, 3, 1, 0, "Deleted files found through the journal : 4 (3 whole, 1 partial)"},
+      {ext2::VolumeJournalState::Scanned, 0, 1, 2,
+       "Deleted files found through the journal : 3 (0 whole, 1 partial, 2 overwritten and not recoverable)"},
+      {ext2::VolumeJournalState::External, 0, 0, 0, "The journal is on another device and was not read"},
+      {ext2::VolumeJournalState::Unreadable, 0, 0, 0, "The journal could not be read"},
+  };
+  for (const Case& c : cases) {
+    ext2::JournalFiles files;
+    files.journalState = c.state;
+    files.filesWhole = c.whole;
+    files.filesPartial = c.partial;
+    files.filesOverwritten = c.overwritten;
+    host_.log.clear();
+    wizard_.OnJournalFilesFound(files);
+    EXPECT_EQ(wizard_.window().Text(kStatusText), c.text);
+    EXPECT_EQ(host_.log, "\r\n" + c.text);
+  }
+}
+
 TEST(MainWizardOpenTest, WithoutAnInstallFolderTheProgramEnds) {
   testing::TestEnvironment env;
   testing::RecordingPresenter presenter;
