@@ -39,7 +39,8 @@ inline constexpr uint32_t kIncompatCasefold = 0x20000;
 // were absent would list wrong or empty folders.
 inline constexpr uint32_t kIncompatReadable =
     kIncompatFiletype | kIncompatRecover | kIncompatMetaBg | kIncompatExtents | kIncompat64Bit | kIncompatMmp |
-    kIncompatFlexBg | kIncompatEaInode | kIncompatCsumSeed | kIncompatLargeDir | kIncompatCasefold;
+    kIncompatFlexBg | kIncompatEaInode | kIncompatCsumSeed | kIncompatLargeDir | kIncompatCasefold |
+    kIncompatInlineData;
 
 // s_feature_ro_compat bits.
 inline constexpr uint32_t kRoCompatSparseSuper = 0x1;

@@ -30,6 +30,14 @@ class BlockList {
   void AppendHoles(uint64_t count);
   void clear();
 
+  // An inode whose data lies in its own record (ext4's inline data) names no block: its bytes are kept here.
+  bool isInline() const { return inline_; }
+  const std::vector<uint8_t>& inlineBytes() const { return inlineBytes_; }
+  void SetInline(std::vector<uint8_t> bytes) {
+    inline_ = true;
+    inlineBytes_ = std::move(bytes);
+  }
+
   // Set when the map was damaged: a pointer outside the volume, an indirect or extent block met twice, an extent
   // tree that breaks its own rules. The entries it could not give are holes; copy-out counts such files.
   bool damaged() const { return damaged_; }
@@ -45,6 +53,8 @@ class BlockList {
   uint64_t dataBlocks_ = 0;
   uint64_t mappedEnd_ = 0;
   bool damaged_ = false;
+  bool inline_ = false;
+  std::vector<uint8_t> inlineBytes_;
 };
 
 // How many entries of each level one indirect block maps: block size / 4.
@@ -63,11 +73,12 @@ void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, ui
                          std::unordered_set<uint32_t>& seen);
 
 // Rebuilds `list` for an inode already read: as many entries as its size covers, at most the reach of its map,
-// from its extent tree when it has one, else from its block map.
+// from its extent tree when it has one, else from its block map. An inline inode gives the 60 bytes of i_block
+// only (the rest of its data is in the part of the record these fields do not hold).
 struct InodeFields;
 void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList& list);
 
-// Rebuilds `list` for inode N. Empty when the inode lies beyond the last group.
+// Rebuilds `list` for inode N, inline data whole. Empty when the inode lies beyond the last group.
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list);
 
 }  // namespace sm::ext2

@@ -6,7 +6,11 @@
 #include <vector>
 
 #include "ext2/directory_parser.h"
+<<<<<<< HEAD
 #include "ext2/journal_lost_search.h"
+=======
+#include "ext2/inline_data.h"
+>>>>>>> main
 #include "platform/product.h"
 
 namespace sm::ext2 {
@@ -43,6 +47,11 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
       ++entries.fileCount;
     }
   };
+  if (blocks.isInline()) {
+    if (!ParseInlineDirectory(blocks.inlineBytes(), &stop.flag(), onEntry) || blocks.damaged())
+      workspace.damage.Add({DamageKind::FolderBlockBroken, folderInode, 0});
+    return;
+  }
   // Directory data ends at its first hole.
   for (const BlockList::Run& run : blocks.runs()) {
     if (run.firstBlock == 0) return;

@@ -26,10 +26,6 @@ enum class CopyOutRefusal : uint8_t {
   NothingSelected,     // no folder of the tree is checked: nothing was made
 };
 
-inline constexpr const char* kReplaceQuestion = "The File Already Exists. Do you want to replace the existing file.";
-inline constexpr const char* kWriteErrorText =
-    "Error copying current file :\nThere may be bad sectors or error in file system or not enough space in "
-    "destination.";
 
 // One save run. The flags are set by the Saving dialog's buttons (or the command line) on another thread and
 // polled by the worker once per run of blocks, per file, per folder and per list row.

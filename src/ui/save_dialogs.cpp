@@ -181,7 +181,7 @@ void CalculatingDialog::Stop() {
 
 ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   SetUpDialog(this, 180, "Replace File Confirmation", 242, 90);
-  QLabel* text = Static(this, recovery::kReplaceQuestion, 1137, 12, 12, 218, 28);
+  QLabel* text = Static(this, wizard::kReplaceQuestion, 1137, 12, 12, 218, 28);
   text->setWordWrap(true);
   using recovery::ReplacePolicy;
   struct Choice {
@@ -221,7 +221,7 @@ recovery::ReplacePolicy ReplaceDialog::Ask() {
 
 WriteErrorDialog::WriteErrorDialog(QWidget* parent) : QDialog(parent) {
   SetUpDialog(this, 185, "Error Writing Destination", 207, 105);
-  QLabel* text = Static(this, recovery::kWriteErrorText, 1148, 12, 10, 183, 52);
+  QLabel* text = Static(this, wizard::kWriteErrorText, 1148, 12, 10, 183, 52);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QPushButton* abort = Button(this, "&Abort", 1, 44, 78);

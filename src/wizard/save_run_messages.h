@@ -11,6 +11,11 @@ inline constexpr const char* kInvalidPathCheckedFolders = "Inavalid Path";
 inline constexpr const char* kInvalidPathListRows = "Invalid Path";
 inline constexpr const char* kNoFolderSelected = "No folder selected, select folders from left window";
 inline constexpr const char* kTerminateCountingQuestion = "Do you want to terminate this process?";
+// The Replace File Confirmation and Error Writing Destination questions.
+inline constexpr const char* kReplaceQuestion = "The File Already Exists. Do you want to replace the existing file.";
+inline constexpr const char* kWriteErrorText =
+    "Error copying current file :\nThere may be bad sectors or error in file system or not enough space in "
+    "destination.";
 
 // The message for a run that wrote nothing (error icon, application title).
 MessageRequest CopyOutRefusalMessage(recovery::CopyOutRefusal refusal, recovery::CopyOutSource source);

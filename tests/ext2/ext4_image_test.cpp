@@ -29,6 +29,7 @@ struct Variant {
   std::vector<std::string> extraArgs;
   uint32_t incompatPresent;  // what the variant is about, checked so that a changed mke2fs cannot void the test
   uint32_t incompatAbsent;
+  std::vector<std::string> debugfsAfter = {};  // corrections of what mke2fs made
 };
 
 std::string VariantName(const ::testing::TestParamInfo<Variant>& info) { return info.param.name; }
@@ -76,6 +77,7 @@ TEST_P(Ext4ImageTest, ListsTheSourceTreeAndReadsEveryFileBitExact) {
   options.extraArgs = variant.extraArgs;
   const std::string fs = env_.File("fs.img");
   sm::testing::MakeExtFileSystem(fs, options);
+  if (!variant.debugfsAfter.empty()) sm::testing::RunDebugfs(fs, variant.debugfsAfter);
   // Hash the large folder as the kernel would have: a linear reader must step over the index blocks.
   ASSERT_EQ(system(("/sbin/e2fsck -fyD " + fs + " >/dev/null 2>&1; true").c_str()), 0);
   testing::MakeDiskWith(env_, fs);
@@ -111,15 +113,19 @@ TEST_P(Ext4ImageTest, ListsTheSourceTreeAndReadsEveryFileBitExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, Ext4ImageTest,
-    ::testing::Values(Variant{"Debian12Defaults", 4096, {}, kIncompat64Bit | kIncompatFlexBg, kIncompatMetaBg},
-                      Variant{"OneKiBBlocks", 1024, {}, kIncompat64Bit | kIncompatFlexBg, 0},
-                      Variant{"NoFlexBg", 4096, {"-O", "^flex_bg"}, 0, kIncompatFlexBg},
-                      // 16 groups of tables in group 0, read through flex_bg's descriptors.
-                      Variant{"FlexBgSixteenGroups", 4096, {"-g", "1024"}, kIncompatFlexBg, 0},
-                      // 64 groups: four meta groups, whose descriptor blocks lie in groups 0, 16, 32 and 48.
-                      Variant{"MetaBg", 1024, {"-O", "^resize_inode,meta_bg", "-g", "1024"}, kIncompatMetaBg, 0},
-                      Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit},
-                      Variant{"SparseSuper2", 4096, {"-O", "sparse_super2", "-g", "1024"}, 0, 0}),
+    ::testing::Values(
+        Variant{"Debian12Defaults", 4096, {}, kIncompat64Bit | kIncompatFlexBg, kIncompatMetaBg},
+        Variant{"OneKiBBlocks", 1024, {}, kIncompat64Bit | kIncompatFlexBg, 0},
+        Variant{"NoFlexBg", 4096, {"-O", "^flex_bg"}, 0, kIncompatFlexBg},
+        // 16 groups of tables in group 0, read through flex_bg's descriptors.
+        Variant{"FlexBgSixteenGroups", 4096, {"-g", "1024"}, kIncompatFlexBg, 0},
+        // 64 groups: four meta groups, whose descriptor blocks lie in groups 0, 16, 32 and 48.
+        Variant{"MetaBg", 1024, {"-O", "^resize_inode,meta_bg", "-g", "1024"}, kIncompatMetaBg, 0},
+        Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit},
+        Variant{"SparseSuper2", 4096, {"-O", "sparse_super2", "-g", "1024"}, 0, 0},
+        // mke2fs -d drops a trailing hole from a file's size when it writes inline data (e2fsprogs
+        // 1.47): the size is set back so that the image holds the source tree.
+        Variant{"InlineData", 4096, {"-O", "inline_data"}, kIncompatInlineData, 0, {"sif /sparse.bin size 1536000"}}),
     VariantName);
 
 // The first data block of a file, from debugfs's "blocks" (its banner comes first; the numbers last).
