@@ -4,7 +4,7 @@
 # kernel deletes them, against extundelete --restore-all in the same run, and counts the files each brings back
 # bit-exact (ours under their former path, extundelete's by content, as it names them file.NNN).
 #
-# Usage: bench/journal_undelete_bench.sh [folders] [filesPerFolder]   (defaults 2000 and 100)
+# Usage: bench/journal_undelete_bench.sh [folders] [filesPerFolder]   (defaults 2000 and 100; RUNS=3 timings each)
 # Environment: SM_CLI (default build/release/src/cli/salvagemeister-cli, else build/dev/...), BENCH_DIR (default
 # /tmp). Needs mke2fs, debugfs and dumpe2fs (e2fsprogs) and python3; extundelete is skipped with a message when it
 # is not installed.
@@ -175,24 +175,38 @@ PY
 }
 
 deleted=$(wc -l < "$work/expected.txt")
-start=$(date +%s.%N)
-"$cli" --quiet --disk "$work/disk.img" recover --partition 0 --lost --deleted only --to "$work/ours" \
-  > "$work/ours.log" 2>&1 || true
-ours=$(python3 -c "print($(date +%s.%N) - $start)")
+# The machine is shared: each program runs RUNS times (default 3) and its best time counts.
+runs=${RUNS:-3}
+best() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:]))" "$@"; }
+
+times=()
+for _ in $(seq "$runs"); do
+  rm -rf "$work/ours"
+  start=$(date +%s.%N)
+  "$cli" --quiet --disk "$work/disk.img" recover --partition 0 --lost --deleted only --to "$work/ours" \
+    > "$work/ours.log" 2>&1 || true
+  times+=("$(python3 -c "print($(date +%s.%N) - $start)")")
+done
+ours=$(best "${times[@]}")
 ours_exact=$(count_exact "$work/ours" by-path)
 grep "through the journal" "$work/ours.log" || true
-printf "salvagemeister-cli recover --lost: %.2f s, %s of %s deleted files bit-exact under their own path\n" \
-  "$ours" "$ours_exact" "$deleted"
+printf "salvagemeister-cli recover --lost: %.2f s (best of %s), %s of %s deleted files bit-exact under their own path\n" \
+  "$ours" "$runs" "$ours_exact" "$deleted"
 
 if command -v extundelete >/dev/null; then
-  start=$(date +%s.%N)
-  # extundelete writes into RECOVERED_FILES of the folder it runs in.
-  mkdir "$work/peer"
-  (cd "$work/peer" && extundelete --restore-all "$work/fs.img" > "$work/peer.log" 2>&1) || true
-  peer=$(python3 -c "print($(date +%s.%N) - $start)")
+  times=()
+  for _ in $(seq "$runs"); do
+    # extundelete writes into RECOVERED_FILES of the folder it runs in.
+    rm -rf "$work/peer"
+    mkdir "$work/peer"
+    start=$(date +%s.%N)
+    (cd "$work/peer" && extundelete --restore-all "$work/fs.img" > "$work/peer.log" 2>&1) || true
+    times+=("$(python3 -c "print($(date +%s.%N) - $start)")")
+  done
+  peer=$(best "${times[@]}")
   peer_exact=$(count_exact "$work/peer" by-content)
-  printf "extundelete --restore-all: %.2f s, %s of %s deleted files bit-exact (by content; names not kept)\n" \
-    "$peer" "$peer_exact" "$deleted"
+  printf "extundelete --restore-all: %.2f s (best of %s), %s of %s deleted files bit-exact (by content; names not kept)\n" \
+    "$peer" "$runs" "$peer_exact" "$deleted"
   printf "ratio (ours / extundelete): %.2f\n" "$(python3 -c "print($ours / $peer)")"
 else
   echo "extundelete is not installed: no comparison (apt-get install extundelete)"

@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "ext2/directory_parser.h"
-<<<<<<< HEAD
-#include "ext2/journal_lost_search.h"
-=======
 #include "ext2/inline_data.h"
->>>>>>> main
+#include "ext2/journal_lost_search.h"
 #include "platform/product.h"
 
 namespace sm::ext2 {
