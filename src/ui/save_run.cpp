@@ -10,6 +10,7 @@
 #include "ui/report_channel.h"
 #include "ui/save_dialogs.h"
 #include "ui/settings_dialog.h"
+#include "wizard/save_selection.h"
 
 namespace sm::ui {
 namespace {
@@ -114,6 +115,11 @@ std::optional<std::string> SaveRunController::AskDestination() {
 }
 
 void SaveRunController::Run(recovery::CopyOutSource source, std::vector<bool> selectedRows) {
+  // Nothing to write: said before any question, and before a destination folder is made.
+  if (const auto empty = wizard::EmptySaveSelection(workspace_, source, selectedRows, options_.selectionScope)) {
+    ShowMessage({*empty, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+    return;
+  }
   std::optional<std::string> destination = AskDestination();
   if (!destination) return;
   if (disksBeingRead_) {

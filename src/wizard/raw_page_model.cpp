@@ -76,7 +76,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
       v.backEnabled = true;
       // The sector fields come back with the rest, so a range can be changed without choosing it again.
       v.sectorFieldsEnabled = v.scope == RawScope::SectorRange;
-      v.totalsRows.clear();
+      // The totals stay until the next scan starts: an empty list would look as if no scan had run.
     });
   }
 
@@ -242,7 +242,6 @@ void RawPageModel::ApplyStopped() {
     view_.progressText = ProgressText(0);
     view_.statusText.clear();
     view_.buttonCaption = kRestartCaption;
-    view_.totalsRows.clear();
   }
   Changed();
 }
@@ -261,6 +260,7 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
     view_.statusText = "Searching Disk - " + std::to_string(diskNumber_);
     view_.backEnabled = false;
     view_.progressVisible = true;
+    view_.totalsRows.clear();
     lastResult_.reset();
   }
   Changed();

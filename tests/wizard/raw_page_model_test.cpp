@@ -142,7 +142,7 @@ TEST_F(RawPageTest, InputChecks) {
     ASSERT_EQ(presenter.shown().size(), before + 1);
     const MessageRequest m = presenter.shown().back();
     EXPECT_EQ(m.text, c.message);
-    EXPECT_EQ(m.caption, "Salvagemeister for Windows");
+    EXPECT_EQ(m.caption, "Salvagemeister For Linux");
     EXPECT_EQ(m.icon, c.icon);
     EXPECT_TRUE(m.systemModal);
     EXPECT_EQ(page.View().endText, c.endAfter);
@@ -186,7 +186,7 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(done.statusText.empty());
   EXPECT_FALSE(done.progressVisible);
   EXPECT_EQ(done.progressText, "0 % Completed");
-  EXPECT_TRUE(done.totalsRows.empty());  // the totals list is emptied when the scan ends by itself
+  EXPECT_FALSE(done.totalsRows.empty());  // the totals stay when the scan ends, so "found nothing" can be told
   EXPECT_TRUE(done.typeListEnabled && done.scopeButtonsEnabled && done.backEnabled && done.sectorFieldsEnabled);
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
@@ -204,7 +204,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   ASSERT_EQ(presenter.shown().size(), 2u);
   const MessageRequest q = presenter.shown()[1];
   EXPECT_EQ(q.text, "Do you want to terminate this process ?");
-  EXPECT_EQ(q.caption, "Salvagemeister for Windows");
+  EXPECT_EQ(q.caption, "Salvagemeister For Linux");
   EXPECT_EQ(q.buttons, MessageButtons::YesNo);
   EXPECT_EQ(q.icon, MessageIcon::Question);
   const RawPageView stopped = page.View();
@@ -221,7 +221,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
   EXPECT_EQ(after.progressValue, 0);
-  EXPECT_TRUE(after.totalsRows.empty());
+  EXPECT_FALSE(after.totalsRows.empty()) << "a stopped scan keeps what it counted in view";
   EXPECT_TRUE(page.LastResult()->stopped);
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
