@@ -69,11 +69,11 @@ class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOu
     });
     return answer;
   }
-  recovery::WriteErrorAnswer AskWriteError(const std::string&, int) override {
+  recovery::WriteErrorAnswer AskWriteError(const std::string& fullPath, int error) override {
     recovery::WriteErrorAnswer answer = recovery::WriteErrorAnswer::Abort;
     channel_.Deliver([&] {
       if (workers_.ShuttingDown()) return;
-      WriteErrorDialog dialog(saving_);
+      WriteErrorDialog dialog(saving_, fullPath, error);
       workers_.CloseOnShutdown(dialog);
       answer = dialog.Ask();
       if (workers_.ShuttingDown()) answer = recovery::WriteErrorAnswer::Abort;

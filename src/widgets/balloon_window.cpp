@@ -42,14 +42,33 @@ BalloonWindow::~BalloonWindow() {
   if (closeOnAction_) qApp->removeEventFilter(this);
 }
 
+QSize BalloonWindow::SizeFor(const QString& text) const {
+  const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap, text);
+  return {std::max(bounds.width() + 2 * kPadding, kPointerOffset + kPointerWidth + kRadius),
+          bounds.height() + 2 * kPadding + kPointerHeight};
+}
+
+void BalloonWindow::ShowOutside(const QRect& area, int x, const QString& text) {
+  const int height = SizeFor(WithoutTrailingSpace(text)).height();
+  QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const int bottom = screen ? screen->availableGeometry().bottom() : area.bottom() + height + 1;
+  // ShowAt hangs the balloon below a tip with room below it, else above: the tip is placed so that either way
+  // the balloon lies outside the area.
+  if (area.bottom() + height <= bottom)
+    ShowAt(QPoint(x, area.bottom() + 1), text);
+  else
+    ShowAt(QPoint(x, area.top() - 1), text);
+}
+
 void BalloonWindow::ShowAt(const QPoint& tip, const QString& text) {
   text_ = WithoutTrailingSpace(text);
   tip_ = tip;
   const QRect bounds =
       QFontMetrics(font()).boundingRect(QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap, text_);
-  const int width = std::max(bounds.width() + 2 * kPadding, kPointerOffset + kPointerWidth + kRadius);
-  const int bodyHeight = bounds.height() + 2 * kPadding;
-  const int height = bodyHeight + kPointerHeight;
+  const QSize size = SizeFor(text_);
+  const int width = size.width();
+  const int height = size.height();
 
   QScreen* screen = QGuiApplication::screenAt(tip);
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -61,14 +80,15 @@ void BalloonWindow::ShowAt(const QPoint& tip, const QString& text) {
   pointerX_ = tip.x() - left;
   textRect_ = QRect(kPadding, (pointsUp_ ? kPointerHeight : 0) + kPadding, width - 2 * kPadding, bounds.height());
   setGeometry(left, top, width, height);
+  // Without a compositor a translucent window shows black where it is not painted: the mask cuts the window to
+  // the balloon's own shape instead.
+  setMask(QRegion(Outline().toFillPolygon().toPolygon()));
   update();
   show();
   raise();
 }
 
-void BalloonWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath BalloonWindow::Outline() const {
   const qreal bodyTop = pointsUp_ ? kPointerHeight : 0;
   const qreal bodyHeight = height() - kPointerHeight;
   QPainterPath body;
@@ -83,7 +103,13 @@ void BalloonWindow::paintEvent(QPaintEvent*) {
   pointer.lineTo(tipX, tipY);
   pointer.lineTo(base + kPointerWidth, edge);
   pointer.closeSubpath();
-  const QPainterPath shape = body.united(pointer).simplified();
+  return body.united(pointer).simplified();
+}
+
+void BalloonWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shape = Outline();
   painter.fillPath(shape, kFill);
   painter.setPen(QPen(kBorder, 1.0));
   painter.drawPath(shape);

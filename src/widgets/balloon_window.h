@@ -1,6 +1,7 @@
 // balloon_window.h --- BalloonWindow: a balloon-shaped help window whose pointer touches a point on the screen.
 #pragma once
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
 
@@ -18,6 +19,9 @@ class BalloonWindow : public QWidget {
   // Shows `text` (trailing line breaks and spaces dropped) with the pointer's tip at `tip` (global coordinates).
   // The balloon hangs below the point, or above it when the screen has no room below, and is kept on the screen.
   void ShowAt(const QPoint& tip, const QString& text);
+  // Shows `text` pointing at `area` (global coordinates) from below it at `x`, or from above it when the screen has
+  // no room below: the balloon never covers the area, so the control under the pointer stays in view.
+  void ShowOutside(const QRect& area, int x, const QString& text);
   // Closes the balloon, deleting it, at the user's next key press, click or wheel turn anywhere in the program, or
   // when the pointer leaves `anchor` or the anchor is hidden.
   void CloseOnNextAction(QWidget* anchor);
@@ -34,6 +38,10 @@ class BalloonWindow : public QWidget {
 
  private:
   void Dismiss();
+  // The balloon's outline (body and pointer) in its own coordinates.
+  QPainterPath Outline() const;
+  // The balloon's size for `text`.
+  QSize SizeFor(const QString& text) const;
 
   QString text_;
   QPoint tip_;

@@ -186,13 +186,13 @@ TEST(SaveDialogsTest, DialogsAreLaidOutWithoutClippedTexts) {
   CalculatingDialog calculating(nullptr, job);
   calculating.ShowCount(1234);
   ReplaceDialog replace(nullptr);
-  WriteErrorDialog writeError(nullptr);
+  WriteErrorDialog writeError(nullptr, "/media/backup/recovered/home/user/docs/quarterly report (final).doc", 28);
   SettingsDialog settings(nullptr, options);
   BadSectorDialog badSector(nullptr);
   OpenWithDialog openWith(nullptr, "/tmp/notes.xyz", "gedit");
   const std::pair<QDialog*, QSize> dialogs[] = {
       {&fileSaving, {345, 187}}, {&saving, {570, 367}},   {&calculating, {311, 127}}, {&replace, {363, 146}},
-      {&writeError, {311, 171}}, {&settings, {540, 444}}, {&badSector, {353, 146}},   {&openWith, {}}};
+      {&writeError, {311, 219}}, {&settings, {540, 444}}, {&badSector, {353, 146}},   {&openWith, {}}};
   for (const auto& [dialog, size] : dialogs) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

@@ -221,7 +221,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
   EXPECT_EQ(after.progressValue, 0);
-  EXPECT_FALSE(after.totalsRows.empty()) << "a stopped scan keeps what it counted in view";
+  EXPECT_TRUE(after.totalsRows.empty());  // stopped before its first window: nothing was counted
   EXPECT_TRUE(page.LastResult()->stopped);
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }
