@@ -149,6 +149,8 @@ void MainWizard::ShowPage(Page page) {
         diskTree_->selected = kNoTreeItem;
       }
       context_.modeChosen = false;
+      // No radio is checked, so no mode is in force: commands that answer by mode must not speak of the old one.
+      context_.mode = RecoveryMode::None;
       window_.Show(kModesGroup);
       window_.Hide(kBackButton);
       window_.Show(kSelectDiskGroup);
@@ -397,8 +399,9 @@ void MainWizard::Back() {
   window_.Disable(kStartRecoveryButton);
   if (context_.step == 1) {
     context_.step = 0;
+    const bool fromRaw = context_.mode == RecoveryMode::Raw;  // the first step clears the mode
     ShowPage(Page::DiskAndMode);
-    if (context_.mode == RecoveryMode::Raw) ShowPage(Page::LeavingRaw);
+    if (fromRaw) ShowPage(Page::LeavingRaw);
   } else if (context_.step == 2) {
     workspace_.entries.ResetEntryTree();
     context_.step = 1;

@@ -198,6 +198,55 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   EXPECT_FALSE(window.IsShown(kBackButton));
 }
 
+// A partition without an ext2 volume: the message (with its icon) and then the partition step as it was, with
+// every way on open, instead of a page where only Exit works.
+TEST_F(MainWizardTest, APartitionWithoutAVolumeReturnsToThePartitionStep) {
+  const std::string empty = env_.File("empty.img");
+  testing::CreateSparseImage(empty, 8 << 20);
+  testing::WriteTableSector(empty, 0, {{0x83, 2048, 8192}});
+  env_.UseDisks({empty});
+  AnalysePartition0();
+  ASSERT_FALSE(presenter_.shown.empty());
+  EXPECT_EQ(presenter_.shown.back().text.rfind("No valid superblock found", 0), 0u) << presenter_.shown.back().text;
+  EXPECT_EQ(presenter_.shown.back().icon, MessageIcon::Error);
+  EXPECT_EQ(presenter_.shown.back().caption, kAppTitle);
+  const WindowModel& window = wizard_.window();
+  EXPECT_EQ(wizard_.context().step, 1);
+  ASSERT_NE(wizard_.partitionTree(), nullptr);
+  EXPECT_TRUE(wizard_.partitionTree()->shown && wizard_.partitionTree()->enabled);
+  EXPECT_EQ(wizard_.VisibleTree(), wizard_.partitionTree());
+  EXPECT_TRUE(window.IsShown(kBackButton) && window.IsEnabled(kBackButton));
+  EXPECT_TRUE(window.IsEnabled(kNextButton));
+  EXPECT_TRUE(window.IsShown(kSearchMoreButton) && window.IsEnabled(kSearchMoreButton));
+  EXPECT_FALSE(window.IsShown(kProgress));
+  EXPECT_EQ(window.Text(kStatusText), "");
+  EXPECT_FALSE(window.IsCommandGreyed(kCmdLoadLog));
+  EXPECT_TRUE(window.IsCommandGreyed(kCmdSave));
+  // Back now works, and leaves no disk looking chosen and no mode in force.
+  wizard_.Back();
+  EXPECT_EQ(wizard_.context().step, 0);
+  EXPECT_EQ(wizard_.diskTree()->selected, kNoTreeItem);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::None);
+}
+
+// Once a mode is clicked or chosen from the keyboard, the pointer crossing the other radios leaves it; before
+// that, hovering offers each mode in turn.
+TEST_F(MainWizardTest, AChosenModeIsNotChangedByHovering) {
+  ASSERT_TRUE(wizard_.Open());
+  WizardTreeView* disks = wizard_.diskTree();
+  wizard_.OnTreeClick(*disks, disks->model().Children(disks->topItem())[0], kHitOnLabel);
+  wizard_.OnModeRadioHover(kAdvancedRadio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Advanced);
+  wizard_.OnModeRadioClick(kQuickRadio);
+  for (int radio : {kAdvancedRadio, kRawRadio}) wizard_.OnModeRadioHover(radio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Quick);
+  EXPECT_TRUE(wizard_.window().IsChecked(kQuickRadio));
+  EXPECT_FALSE(wizard_.window().IsChecked(kRawRadio));
+  wizard_.OnModeRadioKey(kRawRadio);
+  wizard_.OnModeRadioHover(kQuickRadio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Raw);
+}
+
 TEST_F(MainWizardTest, CheckBoxesMarkSubtreesAndAncestors) {
   AnalysePartition0();
   WizardTreeView* folders = wizard_.folderTree();
