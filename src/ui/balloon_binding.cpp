@@ -64,6 +64,7 @@ void BalloonBinding::ShowModeBalloon(int radioId, const std::string& text) {
   if (!area.contains(at)) at = QPoint(area.left() + 12, area.center().y());  // events not from the real pointer
   modeBalloon_ = new widgets::BalloonWindow(&window_);
   modeBalloon_->setObjectName(QString("ModeBalloon%1").arg(radioId));
+  modeBalloon_->SetDrawnInOwnerWindow(true);
   // Below the radio (or above it), never over it: the radio under the pointer stays readable and clickable.
   modeBalloon_->ShowOutside(area, at.x(), balloonText);
   modeBalloon_->CloseOnNextAction(radio);

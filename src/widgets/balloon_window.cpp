@@ -27,11 +27,12 @@ QString WithoutTrailingSpace(QString text) {
   return text;
 }
 
+constexpr Qt::WindowFlags kTopLevelFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+
 }  // namespace
 
-BalloonWindow::BalloonWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+BalloonWindow::BalloonWindow(QWidget* parent) : QWidget(parent, kTopLevelFlags), owner_(parent) {
   setObjectName("BalloonHelpClass");
   setAttribute(Qt::WA_TranslucentBackground);
   setAttribute(Qt::WA_ShowWithoutActivating);
@@ -79,10 +80,25 @@ void BalloonWindow::ShowAt(const QPoint& tip, const QString& text) {
   const int top = pointsUp_ ? tip.y() : tip.y() - height + 1;
   pointerX_ = tip.x() - left;
   textRect_ = QRect(kPadding, (pointsUp_ ? kPointerHeight : 0) + kPadding, width - 2 * kPadding, bounds.height());
-  setGeometry(left, top, width, height);
-  // Without a compositor a translucent window shows black where it is not painted: the mask cuts the window to
-  // the balloon's own shape instead.
-  setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+  globalRect_ = QRect(left, top, width, height);
+  // Within its owner's window the balloon is drawn by that window, as a child: a window of its own is black
+  // wherever it is not painted on a desktop without a compositor. Elsewhere (a menu's balloon) it has a window of
+  // its own, cut to the balloon's outline by a mask.
+  QWidget* host = owner_ ? owner_->window() : nullptr;
+  const bool inside = drawnInOwner_ && host && host->isVisible() &&
+                      QRect(host->mapToGlobal(QPoint(0, 0)), host->size()).contains(globalRect_);
+  if (inside && (isWindow() || parentWidget() != host)) {
+    setParent(host, Qt::Widget);
+  } else if (!inside && !isWindow()) {
+    setParent(owner_, kTopLevelFlags);
+  }
+  if (isWindow()) {
+    setGeometry(globalRect_);
+    setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+  } else {
+    setGeometry(QRect(parentWidget()->mapFromGlobal(globalRect_.topLeft()), globalRect_.size()));
+    clearMask();
+  }
   update();
   show();
   raise();

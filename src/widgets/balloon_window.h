@@ -27,6 +27,11 @@ class BalloonWindow : public QWidget {
   void CloseOnNextAction(QWidget* anchor);
 
   QString text() const { return text_; }
+  // Lets the balloon be drawn inside its owner's window when it fits there (a window of its own is black around
+  // the balloon on a desktop without a compositor). Not for balloons that must stay above other windows (menus).
+  void SetDrawnInOwnerWindow(bool drawn) { drawnInOwner_ = drawn; }
+  // Where the balloon is, in global coordinates, whether it is drawn as a window of its own or inside its owner's.
+  QRect globalRect() const { return globalRect_; }
   // The point the pointer touches, in global coordinates.
   QPoint tip() const { return tip_; }
   bool pointsUp() const { return pointsUp_; }
@@ -50,6 +55,9 @@ class BalloonWindow : public QWidget {
   int pointerX_ = 0;  // where the pointer meets the body, in the balloon's own coordinates
   bool closeOnAction_ = false;
   QPointer<QWidget> anchor_;
+  QPointer<QWidget> owner_;  // the widget given at construction, in whose window the balloon may be drawn
+  QRect globalRect_;
+  bool drawnInOwner_ = false;
 };
 
 }  // namespace sm::widgets

@@ -50,7 +50,11 @@ void SaveScreenArea(const QRect& area, const std::string& name) {
     auto rank = [](QWidget* w) { return w->windowType() == Qt::ToolTip ? 2 : w->windowType() == Qt::Popup ? 1 : 0; };
     return rank(a) < rank(b);
   });
-  for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+  for (QWidget* w : windows) {
+    // Balloons drawn inside the window come with its grab.
+    if (auto* balloon = qobject_cast<widgets::BalloonWindow*>(w); balloon && !balloon->isWindow()) continue;
+    painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+  }
   painter.end();
   QDir().mkpath(dir);
   image.save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)));
@@ -106,10 +110,10 @@ TEST_F(BalloonGuiTest, ModeBalloonsInDutchAndModesChosenWithBalloonsOff) {
   EXPECT_TRUE(balloon->isVisible());
   EXPECT_EQ(balloon->text().toStdString(), "Deze modus analyseert de schijf snel en toont de bestanden.");
   // It points at the radio from outside: the radio under the pointer stays in view.
-  EXPECT_FALSE(balloon->geometry().intersects(GlobalRect(quick)));
+  EXPECT_FALSE(balloon->globalRect().intersects(GlobalRect(quick)));
   EXPECT_LE(std::abs(balloon->tip().y() - GlobalRect(quick).bottom()), 1);
   EXPECT_TRUE(quick->isChecked());
-  SaveScreenArea(GlobalRect(&window).united(balloon->geometry()).adjusted(-10, -10, 10, 10), "balloon_mode");
+  SaveScreenArea(GlobalRect(&window).united(balloon->globalRect()).adjusted(-10, -10, 10, 10), "balloon_mode");
 
   // Moving about the same radio keeps its balloon; the next key press closes it.
   QMouseEvent move(QEvent::MouseMove, QPointF(30, 8), quick->mapToGlobal(QPointF(30, 8)), Qt::NoButton, Qt::NoButton,
@@ -159,7 +163,7 @@ TEST_F(BalloonGuiTest, MenuBalloonFollowsTheHighlightedItem) {
   ASSERT_TRUE(balloon->isVisible());
   EXPECT_EQ(balloon->text().toStdString(), "Over Salvagemeister");
   EXPECT_EQ(balloon->tip(), help->mapToGlobal(help->actionGeometry(about).topLeft()) + QPoint(310, 15));
-  SaveScreenArea(GlobalRect(&window).united(help->geometry()).united(balloon->geometry()).adjusted(-10, -10, 10, 10),
+  SaveScreenArea(GlobalRect(&window).united(help->geometry()).united(balloon->globalRect()).adjusted(-10, -10, 10, 10),
                  "balloon_menu");
 
   // A command whose prompt has no translation is explained in English.
