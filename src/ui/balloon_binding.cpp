@@ -15,6 +15,11 @@ void BalloonBinding::ConnectMenus() {
   const MenuSelection closing{0, false, true, {}};
   // The menu bar's titles all open menus.
   QObject::connect(window_.menuBar(), &QMenuBar::hovered, &context_, [this] {
+    // The menu bar reports its open title again while the pointer moves in that title's menu; only the pointer on
+    // the bar itself means a title is highlighted, else the balloon of the item under the pointer would vanish at
+    // once.
+    QMenuBar* bar = window_.menuBar();
+    if (!bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) return;
     ApplyMenuBalloon(help_.OnMenuSelect({0, true, false, {}}));
   });
   for (QMenu* menu : window_.menuBar()->findChildren<QMenu*>()) {

@@ -67,7 +67,8 @@ void WindowRenderer::SyncList(QTreeWidget* widget, const ListViewModel& model, L
     for (const auto& c : model.columns) titles << QString::fromStdString(c.title);
     widget->setHeaderLabels(titles);
     for (size_t i = 0; i < model.columns.size(); ++i) {
-      widget->setColumnWidth(static_cast<int>(i), model.columns[i].width);
+      // The last column takes the rest of the list's width, so a single one never needs a scroll bar.
+      if (i + 1 < model.columns.size()) widget->setColumnWidth(static_cast<int>(i), model.columns[i].width);
       Qt::Alignment align = model.columns[i].rightAligned ? Qt::AlignRight
                             : model.columns[i].centred    ? Qt::AlignHCenter
                                                           : Qt::AlignLeft;

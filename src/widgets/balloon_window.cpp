@@ -34,7 +34,8 @@ constexpr Qt::WindowFlags kTopLevelFlags = Qt::ToolTip | Qt::FramelessWindowHint
 
 BalloonWindow::BalloonWindow(QWidget* parent) : QWidget(parent, kTopLevelFlags), owner_(parent) {
   setObjectName("BalloonHelpClass");
-  setAttribute(Qt::WA_TranslucentBackground);
+  // No translucent background: a window of its own is cut to the balloon by its mask (a translucent one is black
+  // around the balloon on a desktop without a compositor), and as a child it paints only the balloon anyway.
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
