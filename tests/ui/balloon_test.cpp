@@ -2,6 +2,7 @@
 // the help file to the shell; with screenshots of both kinds of balloon.
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QMenu>
@@ -165,6 +166,13 @@ TEST_F(BalloonGuiTest, MenuBalloonFollowsTheHighlightedItem) {
   EXPECT_EQ(balloon->tip(), help->mapToGlobal(help->actionGeometry(about).topLeft()) + QPoint(310, 15));
   SaveScreenArea(GlobalRect(&window).united(help->geometry()).united(balloon->globalRect()).adjusted(-10, -10, 10, 10),
                  "balloon_menu");
+
+  // The menu bar reports its open title again while the pointer moves in the menu (as X11 delivers it): the
+  // balloon of the item under the pointer stays.
+  QCursor::setPos(help->mapToGlobal(help->actionGeometry(about).center()));
+  for (QAction* title : window.menuBar()->actions())
+    if (title->menu() == help) emit window.menuBar()->hovered(title);
+  EXPECT_TRUE(balloon->isVisible()) << "menu balloons never appeared under X11";
 
   // A command whose prompt has no translation is explained in English.
   highlight(window.findChild<QAction*>("command32802"));
