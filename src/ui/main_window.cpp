@@ -28,6 +28,7 @@
 #include "widgets/anchored_area.h"
 #include "widgets/art.h"
 #include "widgets/browse_edit.h"
+#include "wizard/balloon_help.h"
 #include "wizard/control_ids.h"
 
 namespace sm::ui {
@@ -204,10 +205,12 @@ void MainWizardDialog::BuildControls() {
   button(kBackButton, 530, 100, kMoveRight, [this] {
     wizard_.Back();
     Refresh();
+    KeepFocusOnThePage();
   });
   button(kNextButton, 640, 100, kMoveRight, [this] {
     wizard_.Next();
     Refresh();
+    KeepFocusOnThePage();
   });
 }
 
@@ -223,10 +226,8 @@ void MainWizardDialog::BuildMenus() {
     return action;
   };
   QMenu* options = menuBar()->addMenu("&Options");
-  options->setToolTipsVisible(true);
-  QAction* searchLost = add(options, "Search Lost", kCmdSearchLost);
-  searchLost->setToolTip("Do Extensive Search For Lost Data");
-  searchLost->setStatusTip("Do Extensive Search For Lost Data");
+  // The command's tip, in the status bar as its balloon says it.
+  add(options, "Search Lost", kCmdSearchLost)->setStatusTip(QString::fromStdString(MenuPrompt(kCmdSearchLost)).trimmed());
   add(options, "&Save ", kCmdSave)->setShortcut(QKeySequence::Save);
   add(options, "Save Se&ttings", kCmdSaveSettings);
   QMenu* later = options->addMenu("Save later");
@@ -381,6 +382,8 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QMainWindow::eventFilter(watched, event);
   }
+  // Tab goes from where the focus really is (a click may have moved it), not from where the last Tab left it.
+  if (wizardKey == WizardKey::Tab) wizard_.context().treeHasFocus = tree_->hasFocus();
   KeyResult result = wizard_.OnKey(wizardKey);
   switch (result.focus) {
     case FocusTarget::FolderTree:
@@ -398,6 +401,14 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
   if (wizardKey == WizardKey::Escape) return true;  // never closes the window
   if (wizardKey == WizardKey::F1) return true;      // handled once, not again for each parent it would reach
   return result.deliverToFocusedOnly && wizardKey == WizardKey::Tab;
+}
+
+void MainWizardDialog::KeepFocusOnThePage() {
+  // The button pressed may have gone (Back on the first step) or been disabled: the focus goes to the step's tree
+  // rather than to whatever comes next, such as a tool-strip button that then looks hovered.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus->isVisible() && focus->isEnabled() && !qobject_cast<QToolButton*>(focus)) return;
+  if (tree_->isVisible() && tree_->isEnabled()) tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWizardDialog::FocusChanged() {

@@ -42,7 +42,7 @@ constexpr Prompt kMenuPrompts[] = {
     {kCmdDirectoryListView, "View Directory Information"},
     {kCmdDirectoryListPrint, "Print Directory Information"},
     {kCmdDirectoryListEmail, "Send the list of folders by email\n"},
-    {kCmdSearchLost, "Search the partition for lost and deleted folders and files\n"},
+    {kCmdSearchLost, "Do Extensive Search For Lost Data\n"},
     {kCmdHelpContents, "Open the help topics\n"},
     {kCmdShowBalloonHelp, "Show or hide these balloons\n"},
     {kCmdLanguageDutch, "Show the balloons in Dutch\n"},
