@@ -33,7 +33,6 @@ MessageResult GuiPrompter::Show(const MessageRequest& request) {
     workers_.CloseOnShutdown(box);
     box.setWindowTitle(QString::fromStdString(request.caption));
     box.setText(QString::fromStdString(request.text));
-    WidenForTitle(box);
     box.setWindowModality(Qt::ApplicationModal);
     switch (request.icon) {
       case MessageIcon::Error:
@@ -55,9 +54,11 @@ MessageResult GuiPrompter::Show(const MessageRequest& request) {
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       box.setDefaultButton(QMessageBox::Yes);
       box.setEscapeButton(QMessageBox::No);
+      WidenForTitle(box);  // last: setting the icon or the buttons lays the box out anew
       result = box.exec() == QMessageBox::Yes && !workers_.ShuttingDown() ? MessageResult::Yes : MessageResult::No;
     } else {
       box.setStandardButtons(QMessageBox::Ok);
+      WidenForTitle(box);
       box.exec();
       result = MessageResult::Ok;
     }

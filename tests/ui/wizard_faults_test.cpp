@@ -430,3 +430,35 @@ TEST_F(WizardFaultsTest, EmailReportWithoutAMailClientIsSaid) {
 
 }  // namespace
 }  // namespace sm::ui
+
+namespace sm::ui {
+namespace {
+
+// A short message was as narrow as its text, and the window manager cut its title ("Salvag… Linux").
+TEST(MessageBoxWidthTest, AShortMessageIsWideEnoughForItsTitle) {
+  WorkerRunner workers;
+  GuiPrompter prompter(nullptr, workers);
+  const struct {
+    const char* text;
+    const char* caption;
+  } cases[] = {{"No valid superblock found", kAppTitle}, {"OK?", "Telephonic Support"}, {"x", kFixedTitle}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    int width = 0, needed = 0;
+    QTimer::singleShot(50, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+          width = box->width();
+          QFont bold = box->font();
+          bold.setBold(true);
+          needed = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+          box->button(QMessageBox::Ok)->click();
+        }
+    });
+    prompter.Show({c.text, c.caption, MessageIcon::Error, MessageButtons::Ok, true});
+    EXPECT_GE(width, needed + 120) << "room for the title beside the title bar's buttons";
+  }
+}
+
+}  // namespace
+}  // namespace sm::ui
