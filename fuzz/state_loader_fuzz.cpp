@@ -33,7 +33,6 @@ class QuietWizard : public sm::reports::StateWizard {
   void OnRestoringPartitions() override {}
   void OnPartitionsRestored() override {}
   void ChangeStep(int delta) override { step_ += delta; }
-  sm::MessageResult ShowMessage(const sm::MessageRequest&) override { return sm::MessageResult::Ok; }
 
  private:
   int step_;

@@ -1,11 +1,10 @@
 // command_partitions.cpp --- "partitions": the Linux partitions of the tables, or found by a superblock search.
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 
 #include "cli/analysis_session.h"
 #include "cli/command.h"
 #include "cli/disk_enumeration_cli.h"
+#include "cli/interrupt_scope.h"
 #include "cli/progress_line.h"
 #include "partition/partition_search.h"
 #include "partition/partition_table_walk.h"
@@ -16,34 +15,6 @@
 
 namespace sm::cli {
 namespace {
-
-// A signal handler can reach nothing but what lies at namespace scope: the stop token of the running search.
-volatile std::sig_atomic_t interrupted = 0;
-std::atomic<StopToken*> interruptTarget{nullptr};
-
-void OnInterrupt(int) {
-  interrupted = 1;
-  if (StopToken* stop = interruptTarget.load()) stop->Request();  // lock-free, so safe in a signal handler
-}
-
-// Ctrl-C asks the whole-disk search to stop at its next run instead of ending the program.
-class InterruptScope {
- public:
-  explicit InterruptScope(StopToken& stop) {
-    interruptTarget.store(&stop);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptScope() {
-    ::sigaction(SIGINT, &previous_, nullptr);
-    interruptTarget.store(nullptr);
-  }
-
- private:
-  struct sigaction previous_ {};
-};
 
 // The search's display as one progress line on stderr.
 class ProgressObserver : public PartitionSearchObserver {
@@ -107,11 +78,11 @@ int RunPartitions(const CommandContext& context) {
       outcome = SearchMorePartitions(diskContext, observer);
       if (outcome.found == 0) observer.Say(wizard::kNoPartitionBySearchMore, MessageIcon::Error);
     } else {
-      InterruptScope scope(diskContext.stop());
-      interrupted = 0;
+      // Ctrl-C asks the whole-disk search to stop at its next run; the partitions found so far are listed.
+      InterruptScope scope(diskContext.stop().flag());
       outcome = SearchWholeDisk(diskContext, observer);
       if (outcome.found == 0) observer.Say(wizard::kNoPartitionOnDisk, MessageIcon::Information);
-      if (interrupted) {
+      if (Interrupted()) {
         std::fprintf(stderr, "salvagemeister-cli: search stopped; the partitions found so far follow\n");
         status = 130;
       }

@@ -1,12 +1,10 @@
 // command_recover.cpp --- "recover": copy the files of a partition's folders out into a folder, as the wizard's Save
 // does.
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -18,6 +16,7 @@
 
 #include "cli/analysis_session.h"
 #include "cli/command.h"
+#include "cli/interrupt_scope.h"
 #include "cli/progress_line.h"
 #include "cli/state_options.h"
 #include "cli/terminal_prompts.h"
@@ -27,7 +26,8 @@
 #include "platform/write_target.h"
 #include "recovery/copy_out.h"
 #include "recovery/progress_texts.h"
-#include "recovery/settings_editor.h"
+#include "wizard/save_run_messages.h"
+#include "wizard/settings_editor.h"
 #include "wizard/wizard_tree.h"
 
 namespace sm::cli {
@@ -38,18 +38,13 @@ using recovery::ReplacePolicy;
 using recovery::WriteErrorAnswer;
 
 bool StdinIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
-// Ctrl-C during the copy asks the run to stop after its current block, as the Saving dialog's Stop does: the file
-// being written is kept as NAME.partial and the summary still comes. A signal handler reaches only what lies at
-// namespace scope.
-volatile std::sig_atomic_t interrupted = 0;
-
 // Waits for a line on stdin, looking at Ctrl-C between short waits: a signal that lands just before a blocking
 // read would leave the question waiting for a line nobody types. Ctrl-C gives the empty (default) answer.
 std::string AskLine(const std::string& question) {
   std::fprintf(stderr, "\n%s", question.c_str());
   std::fflush(stderr);
   std::string line;
-  while (!interrupted) {
+  while (!Interrupted()) {
     pollfd ready{STDIN_FILENO, POLLIN, 0};
     const int r = ::poll(&ready, 1, 100);
     if (r <= 0) continue;  // nothing yet, or a signal: look at the flag again
@@ -71,7 +66,7 @@ class CliCopyPrompter : public recovery::CopyOutPrompter {
     if (replaceAnswer_) return *replaceAnswer_;
     while (true) {
       const std::string line =
-          AskLine(fullPath + "\n" + recovery::kReplaceQuestion + "\n[y] Yes  [n] No  [a] Yes to All  [o] No to All ? ");
+          AskLine(fullPath + "\n" + wizard::kReplaceQuestion + "\n[y] Yes  [n] No  [a] Yes to All  [o] No to All ? ");
       if (line == "y" || line == "Y") return ReplacePolicy::ReplaceYes;
       if (line == "n" || line == "N" || line.empty()) return ReplacePolicy::ReplaceNo;
       if (line == "a" || line == "A") return ReplacePolicy::ReplaceYesToAll;
@@ -83,7 +78,7 @@ class CliCopyPrompter : public recovery::CopyOutPrompter {
     std::fprintf(stderr, "\n%s: %s\n", fullPath.c_str(), std::strerror(error));
     if (!ask_) return WriteErrorAnswer::Skip;
     while (true) {
-      const std::string line = AskLine(std::string(recovery::kWriteErrorText) + "\n[a] Abort  [s] Skip ? ");
+      const std::string line = AskLine(std::string(wizard::kWriteErrorText) + "\n[a] Abort  [s] Skip ? ");
       if (line == "a" || line == "A") return WriteErrorAnswer::Abort;
       if (line == "s" || line == "S" || line.empty()) return WriteErrorAnswer::Skip;
     }
@@ -107,47 +102,12 @@ class CliCopyProgress : public recovery::CopyOutObserver {
     if (fields.timeRemaining) status += "  left " + *fields.timeRemaining;
     line_.Update(status, static_cast<int>(std::min<uint64_t>(fields.percent, 100)));
   }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    line_.Finish();
-    failure = request.text;
-    return MessageResult::Ok;
-  }
+  void RunRefused(recovery::CopyOutRefusal) override { line_.Finish(); }
   void CopyFinished() override { line_.Finish(); }
-
-  std::string failure;
 
  private:
   ProgressLine line_;
   std::string files_;
-};
-
-std::atomic<std::atomic<bool>*> interruptTarget{nullptr};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-void OnInterrupt(int) {
-  interrupted = 1;
-  if (std::atomic<bool>* stop = interruptTarget.load()) stop->store(true);
-}
-
-class InterruptScope {
- public:
-  explicit InterruptScope(std::atomic<bool>& stop) {
-    interrupted = 0;
-    interruptTarget.store(&stop);
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptScope() {
-    ::sigaction(SIGINT, &previous_, nullptr);
-    interruptTarget.store(nullptr);
-  }
-  InterruptScope(const InterruptScope&) = delete;
-  InterruptScope& operator=(const InterruptScope&) = delete;
-
- private:
-  struct sigaction previous_ {};
 };
 
 // Recovering onto the disk being read overwrites the very blocks deleted files still hold.
@@ -212,10 +172,10 @@ recovery::SaveOptions ParseSaveOptions(const CommandOptions& options) {
       start = comma + 1;
       if (extension.empty()) continue;
       // The Settings dialog's rules, with its messages.
-      if (save.extensions.size() >= recovery::kMaxExtensions) throw UsageError{recovery::kTooManyExtensions};
-      if (extension.size() > recovery::kMaxExtensionLength) throw UsageError{recovery::kExtensionTooLong};
-      if (extension.find('.') != std::string::npos) throw UsageError{recovery::kExtensionHasDot};
-      if (extension.find('*') != std::string::npos) throw UsageError{recovery::kExtensionHasStar};
+      if (save.extensions.size() >= recovery::kMaxExtensions) throw UsageError{wizard::kTooManyExtensions};
+      if (extension.size() > recovery::kMaxExtensionLength) throw UsageError{wizard::kExtensionTooLong};
+      if (extension.find('.') != std::string::npos) throw UsageError{wizard::kExtensionHasDot};
+      if (extension.find('*') != std::string::npos) throw UsageError{wizard::kExtensionHasStar};
       if (std::find(save.extensions.begin(), save.extensions.end(), extension) == save.extensions.end())
         save.extensions.push_back(extension);
     }
@@ -311,10 +271,13 @@ int RunRecover(const CommandContext& context) {
   CliCopyPrompter prompter(replaceAnswer, interactive);
   recovery::CopyOutEngine engine(*workspace, saveOptions, job, progress, prompter);
   {
+    // Ctrl-C asks the run to stop after its current block, as the Saving dialog's Stop does: the file being
+    // written is kept as NAME.partial and the summary still comes.
     InterruptScope scope(job.saveStopRequested);
     engine.StartCopyOut();
   }
-  if (!progress.failure.empty()) throw CommandError{progress.failure + ": " + *destination};
+  if (job.refusal != recovery::CopyOutRefusal::None)
+    throw CommandError{wizard::CopyOutRefusalMessage(job.refusal, job.source).text + ": " + *destination};
 
   // The summary names files from the disk: each line is printed with its control characters escaped.
   const std::string summary = recovery::CopyOutSummary(job);
@@ -325,7 +288,7 @@ int RunRecover(const CommandContext& context) {
     start = end + 1;
   }
   std::fflush(stdout);
-  if (interrupted) {
+  if (Interrupted()) {
     std::fprintf(stderr, "salvagemeister-cli: stopped by Ctrl-C\n");
     return kExitInterrupted;
   }

@@ -9,6 +9,7 @@
 #include "platform/disk_device.h"
 #include "platform/disk_list.h"
 #include "reports/recovery_state.h"
+#include "wizard/state_commands.h"
 
 namespace sm::cli {
 namespace {
@@ -42,13 +43,8 @@ class CliStateWizard : public reports::StateWizard {
   void ExpandPartitionTree() override {}
   void RecreateFolderTree() override {}
   void ChangeStep(int delta) override { step_ += delta; }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    failure = request.text;
-    return MessageResult::Ok;
-  }
 
   const reports::StateContext& context() const { return context_; }
-  std::string failure;
 
  private:
   int step_ = 0;
@@ -79,8 +75,11 @@ std::unique_ptr<ext2::Ext2Workspace> LoadStateOption(const CommandContext& conte
   DiskContext& disk = context.Disk();
   CliStateWizard wizard(static_cast<uint16_t>(context.global.diskNumber), &disk.reader(), {});
   for (auto expected : {reports::LoadOutcome::PartitionsRestored, reports::LoadOutcome::EntriesRestored}) {
-    if (reports::LoadRecoveryStateFile(*path, wizard, disk.partitions(), *workspace) != expected) {
-      throw CommandError{wizard.failure + ": " + *path};
+    const reports::LoadOutcome outcome = reports::LoadRecoveryStateFile(*path, wizard, disk.partitions(), *workspace);
+    if (outcome != expected) {
+      const auto message = wizard::LoadOutcomeMessage(outcome);
+      throw CommandError{(message ? message->text : std::string("the state file could not be restored")) + ": " +
+                         *path};
     }
   }
   LoadedContext() = wizard.context();
@@ -109,8 +108,12 @@ void SaveStateOption(const CommandContext& context, const ext2::Ext2Workspace& w
   saved.diskNumber = static_cast<uint16_t>(context.global.diskNumber);
   saved.diskModel = QueryDiskIdentity(DiskPath(context.global.diskNumber)).model;
   CliStateWizard wizard(saved.diskNumber, &disk.reader(), saved);
-  if (reports::SaveRecoveryStateFile(*path, wizard, partitionList, workspace) != reports::SaveOutcome::Saved) {
-    throw CommandError{wizard.failure + ": " + *path};
+  WriteTargetRefusal refusal = WriteTargetRefusal::None;
+  const reports::SaveOutcome outcome =
+      reports::SaveRecoveryStateFile(*path, wizard, partitionList, workspace, &refusal);
+  if (outcome != reports::SaveOutcome::Saved) {
+    const auto message = wizard::SaveOutcomeMessage(outcome, refusal);
+    throw CommandError{(message ? message->text : std::string("the state file was not saved")) + ": " + *path};
   }
 }
 

@@ -138,13 +138,18 @@ void CopyOutEngine::CountSelection() {
   }
 }
 
-bool CopyOutEngine::PrepareDestination(const char* invalidPathMessage) {
+void CopyOutEngine::Refuse(CopyOutRefusal refusal) {
+  job_.refusal = refusal;
+  observer_.RunRefused(refusal);
+}
+
+bool CopyOutEngine::PrepareDestination() {
   job_.startTime = Now();
   const std::string destination = WithSlash(job_.destinationPath);
   job_.filesDone = 0;
   MakeFolderPath(destination);
   if (job_.destinationPath.empty() || !IsFolder(destination) || !folders_.OpenRoot(destination)) {
-    observer_.ShowMessage({invalidPathMessage, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+    Refuse(CopyOutRefusal::InvalidDestination);
     return false;
   }
   destination_ = {destination, {}};
@@ -171,43 +176,44 @@ int CopyOutEngine::OpenFolder(const Folder& folder) {
 
 void CopyOutEngine::CopyCheckedFolders() {
   job_.foldersVisited = 0;
-  if (!PrepareDestination(kInvalidPathCheckedFolders)) return;
   const ext2::FolderTreeModel& tree = workspace_.folderTree;
-  if (tree.Contains(tree.topItem()) && !Cleared(tree, tree.topItem())) {
-    // The top item stands for the root folder: its own checked files go into the destination itself.
+  // A tree with nothing checked writes nothing: said before the destination is made, so no empty folder is left.
+  if (!tree.Contains(tree.topItem()) || Cleared(tree, tree.topItem())) {
+    Refuse(CopyOutRefusal::NothingSelected);
+    return;
+  }
+  if (!PrepareDestination()) return;
+  // The top item stands for the root folder: its own checked files go into the destination itself.
+  ++job_.foldersVisited;
+  CopyFolderFiles(tree.topItem(), destination_);
+  // Depth first, each folder before its children, as the tree shows them. A folder's name is given out when
+  // the folder is reached, after its parent's files, so the same tree gets the same names in every run.
+  struct Pending {
+    TreeItemHandle item;
+    const Folder* parent;
+  };
+  std::deque<Folder> folders;  // stable addresses for the pending entries' parents
+  std::vector<Pending> pending;
+  auto pushChildren = [&](TreeItemHandle item, const Folder* folder) {
+    const auto& children = tree.Children(item);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, folder});
+  };
+  pushChildren(tree.topItem(), &destination_);
+  while (!pending.empty() && !job_.saveStopRequested.load()) {
+    const Pending current = pending.back();
+    pending.pop_back();
+    if (Cleared(tree, current.item)) continue;
     ++job_.foldersVisited;
-    CopyFolderFiles(tree.topItem(), destination_);
-    // Depth first, each folder before its children, as the tree shows them. A folder's name is given out when
-    // the folder is reached, after its parent's files, so the same tree gets the same names in every run.
-    struct Pending {
-      TreeItemHandle item;
-      const Folder* parent;
-    };
-    std::deque<Folder> folders;  // stable addresses for the pending entries' parents
-    std::vector<Pending> pending;
-    auto pushChildren = [&](TreeItemHandle item, const Folder* folder) {
-      const auto& children = tree.Children(item);
-      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back({*it, folder});
-    };
-    pushChildren(tree.topItem(), &destination_);
-    while (!pending.empty() && !job_.saveStopRequested.load()) {
-      const Pending current = pending.back();
-      pending.pop_back();
-      if (Cleared(tree, current.item)) continue;
-      ++job_.foldersVisited;
-      folders.push_back(ChildFolder(*current.parent, tree.Text(current.item)));
-      const Folder& folder = folders.back();
-      OpenFolder(folder);  // made even when no file goes into it
-      CopyFolderFiles(current.item, folder);
-      if (tree.Children(current.item).empty()) {
-        folders.pop_back();
-      } else {
-        pushChildren(current.item, &folder);
-      }
+    folders.push_back(ChildFolder(*current.parent, tree.Text(current.item)));
+    const Folder& folder = folders.back();
+    OpenFolder(folder);  // made even when no file goes into it
+    CopyFolderFiles(current.item, folder);
+    if (tree.Children(current.item).empty()) {
+      folders.pop_back();
+    } else {
+      pushChildren(current.item, &folder);
     }
   }
-  if (job_.foldersVisited == 0)
-    observer_.ShowMessage({kNoFolderSelected, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
 }
 
 void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
@@ -223,7 +229,7 @@ void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
 }
 
 void CopyOutEngine::CopyListRows() {
-  if (!PrepareDestination(kInvalidPathListRows)) return;
+  if (!PrepareDestination()) return;
   const ext2::EntryTree& entries = workspace_.entries;
   const auto& rows = workspace_.fileList.rows;
   for (size_t i = 0; i < rows.size() && !job_.saveStopRequested.load(); ++i) {

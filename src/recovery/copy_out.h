@@ -71,7 +71,8 @@ class CopyOutEngine {
  private:
   int64_t Now() const { return clock_(); }
   // Makes and opens the destination; false (after the message) when it is not a folder.
-  bool PrepareDestination(const char* invalidPathMessage);
+  bool PrepareDestination();
+  void Refuse(CopyOutRefusal refusal);
   // Makes and opens `folder`; -1 when it cannot be, after asking the write-error question the first time a folder
   // fails (its files then fail without another question).
   int OpenFolder(const Folder& folder);

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box.h"
-
 namespace sm::recovery {
 
 // What a save run copies: the checked folders of the folder tree, or rows of the file list.
@@ -21,14 +19,13 @@ enum class ReplacePolicy : uint32_t { ReplaceYes = 0, ReplaceNo = 1, ReplaceYesT
 // The answers of the Error Writing Destination question.
 enum class WriteErrorAnswer { Abort, Skip };
 
-inline constexpr const char* kInvalidPathCheckedFolders = "Inavalid Path";
-inline constexpr const char* kInvalidPathListRows = "Invalid Path";
-inline constexpr const char* kNoFolderSelected = "No folder selected, select folders from left window";
-inline constexpr const char* kTerminateCountingQuestion = "Do you want to terminate this process?";
-inline constexpr const char* kReplaceQuestion = "The File Already Exists. Do you want to replace the existing file.";
-inline constexpr const char* kWriteErrorText =
-    "Error copying current file :\nThere may be bad sectors or error in file system or not enough space in "
-    "destination.";
+// Why a save run wrote nothing at all. The caller words it: the GUI in a message, the command line on stderr.
+enum class CopyOutRefusal : uint8_t {
+  None,
+  InvalidDestination,  // the destination folder could not be made or opened
+  NothingSelected,     // no folder of the tree is checked: nothing was made
+};
+
 
 // One save run. The flags are set by the Saving dialog's buttons (or the command line) on another thread and
 // polled by the worker once per run of blocks, per file, per folder and per list row.
@@ -50,6 +47,7 @@ struct CopyOutJob {
   std::atomic<bool> countStopRequested{false};  // Stop (and Yes) in the Calculating File Size dialog
   std::atomic<bool> copyFinished{false};
   bool destinationReady = false;  // the destination was made and opened: the run wrote, or tried to
+  CopyOutRefusal refusal = CopyOutRefusal::None;
   ReplacePolicy replacePolicy = ReplacePolicy::ReplaceYes;
 
   // How each file of the run ended, for the closing summaries. Paths are those written (or that would have
@@ -72,6 +70,7 @@ struct CopyOutJob {
 
   void ClearOutcomes() {
     destinationReady = false;
+    refusal = CopyOutRefusal::None;
     filesWritten = filesFiltered = filesNotReplaced = filesFailed = filesIncomplete = 0;
     filesWithUnreadableBlocks = filesRenamed = filesWithoutData = bytesWritten = 0;
     failedFiles.clear();
@@ -113,6 +112,8 @@ struct SavingProgressFields {
   std::string megabytesTotal;                // 1144
   std::optional<std::string> timeRemaining;  // 1146: "M Min S Sec"; empty: keep the shown text
   std::optional<std::string> timeElapsed;    // 1147
+  uint64_t fileBytesWritten = 0;             // the numbers behind 1074, for whoever needs them as numbers
+  uint64_t fileBytes = 0;
 };
 
 // What a save run shows. Called on the worker's thread; the GUI posts to its own thread, tests record.
@@ -127,7 +128,8 @@ class CopyOutObserver {
   virtual void ShowProgress(const SavingProgressFields& fields) { (void)fields; }
   // A file has ended (written, skipped, failed); for logs and the command line's summary.
   virtual void FileEnded(const std::string& fullPath, const std::string& outcome) { (void)fullPath, (void)outcome; }
-  virtual MessageResult ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
+  // The run writes nothing, for the reason given (also left in the job's `refusal`).
+  virtual void RunRefused(CopyOutRefusal refusal) { (void)refusal; }
   // The run is over (the Saving dialog closes).
   virtual void CopyFinished() {}
 };
@@ -141,9 +143,5 @@ class CopyOutPrompter {
   // "Error Writing Destination" for a file that cannot be created or written; `error` is the errno.
   virtual WriteErrorAnswer AskWriteError(const std::string& fullPath, int error) = 0;
 };
-
-// The Calculating File Size dialog's Stop: asks kTerminateCountingQuestion (Yes/No, application title) and on
-// Yes stops the counting; the copy then runs with the totals counted so far. Returns whether it stopped.
-bool ConfirmStopCounting(CopyOutJob& job);
 
 }  // namespace sm::recovery

@@ -10,16 +10,11 @@
 #include "ext2/quick_analysis.h"
 #include "platform/disk_list.h"
 #include "platform/invoking_user.h"
-#include "platform/product.h"
-#include "reports/state_disk_check.h"
 #include "platform/write_target.h"
+#include "reports/state_disk_check.h"
 
 namespace sm::reports {
 namespace {
-
-void ShowError(StateWizard& wizard, const char* text, const char* caption) {
-  wizard.ShowMessage({text, caption, MessageIcon::Error, MessageButtons::Ok, true});
-}
 
 void RestorePartitions(const RecoveryStateData& state, StateWizard& wizard, PartitionList& partitions) {
   partitions = PartitionList{};
@@ -85,7 +80,7 @@ std::string StateFileName(const std::string& chosenPath) {
 }
 
 SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, const PartitionList& partitions,
-                                  const ext2::Ext2Workspace& workspace) {
+                                  const ext2::Ext2Workspace& workspace, WriteTargetRefusal* refusalOut) {
   StateContext context;
   context.diskModel = wizard.DiskModel();
   context.mode = static_cast<uint16_t>(wizard.Mode());
@@ -101,39 +96,25 @@ SaveOutcome SaveRecoveryStateFile(const std::string& path, StateWizard& wizard, 
   int fd = -1;
   if (refusal == WriteTargetRefusal::None) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      ShowError(wizard, kUnableToOpenFile, kFixedTitle);
-      return SaveOutcome::CannotOpen;
-    }
+    if (fd < 0) return SaveOutcome::CannotOpen;
     refusal = CheckOpenWriteTarget(fd, disks);
   }
   if (refusal != WriteTargetRefusal::None) {
     if (fd >= 0) ::close(fd);
-    ShowError(wizard, WriteTargetRefusalText(refusal), kFixedTitle);
+    if (refusalOut != nullptr) *refusalOut = refusal;
     return SaveOutcome::Refused;
   }
   std::FILE* file = ::ftruncate(fd, 0) == 0 ? ::fdopen(fd, "wb") : nullptr;
   if (file == nullptr) {
     ::close(fd);
-    ShowError(wizard, kUnableToOpenFile, kFixedTitle);
     return SaveOutcome::CannotOpen;
   }
   GiveToInvokingUser(path, fd);  // saved in the user's home, the state file is the user's
   // A file cut short by a full disk would be refused as damaged when loaded; say so now, while the analysis
   // is still in memory and can be saved elsewhere.
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    ShowError(wizard, kUnableToWriteFile, kFixedTitle);
-    return SaveOutcome::CannotWrite;
-  }
+  if (std::fclose(file) != 0 || !written) return SaveOutcome::CannotWrite;
   return SaveOutcome::Saved;
-}
-
-SaveOutcome SaveRecoveryState(StateWizard& wizard, const PartitionList& partitions,
-                              const ext2::Ext2Workspace& workspace) {
-  const auto chosen = wizard.AskSaveStateFile();
-  if (!chosen) return SaveOutcome::Cancelled;
-  return SaveRecoveryStateFile(StateFileName(*chosen), wizard, partitions, workspace);
 }
 
 LoadOutcome LoadRecoveryStateBytes(std::span<const uint8_t> bytes, StateWizard& wizard, PartitionList& partitions,
@@ -141,18 +122,13 @@ LoadOutcome LoadRecoveryStateBytes(std::span<const uint8_t> bytes, StateWizard& 
   const int step = wizard.Step();
   if (step != 0 && step != 1) return LoadOutcome::WrongStep;
   RecoveryStateData state;
-  if (DecodeRecoveryState(bytes, state) != StateDamage::None) {
-    ShowError(wizard, kStateFileDamaged, kFixedTitle);
-    return LoadOutcome::Damaged;
-  }
+  if (DecodeRecoveryState(bytes, state) != StateDamage::None) return LoadOutcome::Damaged;
   // The entries are read back from the disk: they must be this disk's. Checked before anything changes; without
   // a disk to read, the saved analysis is only listed.
   const StateDiskCheck onDisk =
       step == 1 ? CheckStateAgainstDisk(state.layout, state.inodeSize, wizard.DiskReader()) : StateDiskCheck::NoDisk;
-  if (onDisk == StateDiskCheck::NoSuperblock || onDisk == StateDiskCheck::LayoutDiffers) {
-    ShowError(wizard, kStateNotForThisDisk, kFixedTitle);
+  if (onDisk == StateDiskCheck::NoSuperblock || onDisk == StateDiskCheck::LayoutDiffers)
     return LoadOutcome::NotThisDisk;
-  }
   wizard.SetMode(static_cast<RecoveryMode>(state.context.mode));
   wizard.SetPartition(state.context.partitionSectors, state.context.partitionStart);
   if (step == 0) {
@@ -166,41 +142,8 @@ LoadOutcome LoadRecoveryStateBytes(std::span<const uint8_t> bytes, StateWizard& 
 LoadOutcome LoadRecoveryStateFile(const std::string& path, StateWizard& wizard, PartitionList& partitions,
                                   ext2::Ext2Workspace& workspace) {
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    ShowError(wizard, kUnableToOpenFile, kFixedTitle);
-    return LoadOutcome::CannotOpen;
-  }
+  if (!ReadWholeFile(path, bytes)) return LoadOutcome::CannotOpen;
   return LoadRecoveryStateBytes(bytes, wizard, partitions, workspace);
-}
-
-LoadOutcome LoadRecoveryState(StateWizard& wizard, PartitionList& partitions, ext2::Ext2Workspace& workspace) {
-  if (wizard.Mode() == RecoveryMode::Raw) {
-    ShowError(wizard, kRawLoadRefused, kFixedTitle);
-    return LoadOutcome::RawMode;
-  }
-  const auto chosen = wizard.AskOpenStateFile();
-  if (!chosen) return LoadOutcome::Cancelled;
-  return LoadRecoveryStateFile(*chosen, wizard, partitions, workspace);
-}
-
-void SaveLogToolButton(StateWizard& wizard, const PartitionList& partitions, const ext2::Ext2Workspace& workspace) {
-  if (wizard.Mode() == RecoveryMode::Raw) {
-    ShowError(wizard, kRawToolStripRefused, kAppTitle);
-  } else if (wizard.Step() == 2) {
-    SaveRecoveryState(wizard, partitions, workspace);
-  } else {
-    ShowError(wizard, kGoToStep2, kAppTitle);
-  }
-}
-
-void LoadLogToolButton(StateWizard& wizard, PartitionList& partitions, ext2::Ext2Workspace& workspace) {
-  if (wizard.Mode() == RecoveryMode::Raw) {
-    ShowError(wizard, kRawToolStripRefused, kAppTitle);
-  } else if (wizard.Step() == 2) {
-    ShowError(wizard, kGoToStep1Or2, kAppTitle);
-  } else {
-    LoadRecoveryState(wizard, partitions, workspace);
-  }
 }
 
 }  // namespace sm::reports

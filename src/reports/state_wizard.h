@@ -7,7 +7,6 @@
 
 #include "disk/sector_reader.h"
 #include "ext2/analysis_observer.h"
-#include "platform/message_box.h"
 #include "platform/tree_item.h"
 
 namespace sm::reports {
@@ -50,9 +49,8 @@ class StateWizard : public ext2::AnalysisObserver {
   // A load on the first step is about to restore the saved partitions, and has restored them.
   virtual void OnRestoringPartitions() = 0;
   virtual void OnPartitionsRestored() = 0;
-  // The wizard's step change and messages.
+  // The wizard's step change.
   virtual void ChangeStep(int delta) = 0;
-  virtual MessageResult ShowMessage(const MessageRequest& request) = 0;
 };
 
 }  // namespace sm::reports

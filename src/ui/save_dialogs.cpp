@@ -8,6 +8,7 @@
 
 #include "platform/product.h"
 #include "widgets/dialog_units.h"
+#include "wizard/save_run_messages.h"
 
 namespace sm::ui {
 namespace {
@@ -170,7 +171,7 @@ void CalculatingDialog::Stop() {
   }
   stop_->setEnabled(false);
   asking_ = true;
-  const bool stopped = recovery::ConfirmStopCounting(job_);
+  const bool stopped = wizard::ConfirmStopCounting(job_);
   asking_ = false;
   if (stopped || !counting_) {
     done(QDialog::Rejected);
@@ -183,7 +184,7 @@ void CalculatingDialog::Stop() {
 
 ReplaceDialog::ReplaceDialog(QWidget* parent) : QDialog(parent) {
   SetUpDialog(this, 180, "Replace File Confirmation", 242, 90);
-  QLabel* text = Static(this, recovery::kReplaceQuestion, 1137, 12, 12, 218, 28);
+  QLabel* text = Static(this, wizard::kReplaceQuestion, 1137, 12, 12, 218, 28);
   text->setWordWrap(true);
   using recovery::ReplacePolicy;
   struct Choice {
@@ -224,7 +225,7 @@ recovery::ReplacePolicy ReplaceDialog::Ask() {
 WriteErrorDialog::WriteErrorDialog(QWidget* parent, const std::string& fullPath, int error) : QDialog(parent) {
   // Below the text, the file that could not be written and why, so the user knows which one and what to mend.
   SetUpDialog(this, 185, "Error Writing Destination", 207, 135);
-  QLabel* text = Static(this, recovery::kWriteErrorText, 1148, 12, 10, 183, 52);
+  QLabel* text = Static(this, wizard::kWriteErrorText, 1148, 12, 10, 183, 52);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   QString detail = QString::fromStdString(fullPath);

@@ -10,6 +10,7 @@
 #include "ui/report_channel.h"
 #include "ui/save_dialogs.h"
 #include "ui/settings_dialog.h"
+#include "wizard/save_run_messages.h"
 #include "wizard/save_selection.h"
 
 namespace sm::ui {
@@ -48,9 +49,9 @@ class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOu
   void ShowProgress(const recovery::SavingProgressFields& fields) override {
     channel_.Post({kProgressValue, 0}, [this, fields] { saving_->ShowProgress(fields); });
   }
-  MessageResult ShowMessage(const MessageRequest& request) override {
+  void RunRefused(recovery::CopyOutRefusal refusal) override {
     channel_.Send([] {});
-    return sm::ShowMessage(request);
+    sm::ShowMessage(wizard::CopyOutRefusalMessage(refusal, job_.source, job_.destinationPath));
   }
   // The last values reach the dialog before the worker's end closes it: both travel in order.
   void CopyFinished() override {

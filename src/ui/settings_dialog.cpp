@@ -51,12 +51,12 @@ SettingsDialog::SettingsDialog(QWidget* parent, recovery::SaveOptions& options) 
   };
 
   group(1006, "", 7, 7, 170, 60);
-  radios(options.deletedMode, &recovery::SettingsEditor::ClickDeletedMode,
+  radios(options.deletedMode, &wizard::SettingsEditor::ClickDeletedMode,
          {{1110, "Include Deleted File(s)", DeletedMode::IncludeDeleted, 16, 17},
           {1112, "Exclude Deleted File(s)", DeletedMode::ExcludeDeleted, 16, 32},
           {1111, "Save Deleted Files only", DeletedMode::DeletedOnly, 16, 47}});
   group(1154, "", 183, 7, 170, 60);
-  radios(options.selectionScope, &recovery::SettingsEditor::ClickSelectionScope,
+  radios(options.selectionScope, &wizard::SettingsEditor::ClickSelectionScope,
          {{1123, "Save Selected File(s)", SelectionScope::SaveSelected, 192, 17},
           {1124, "Save all File(s)", SelectionScope::SaveAll, 192, 32},
           {1125, "Invert Selection", SelectionScope::InvertSelection, 192, 47}});
@@ -82,7 +82,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, recovery::SaveOptions& options) 
 
   group(1153, "Saving Mode", 183, 72, 170, 72);
   for (QRadioButton* radio :
-       radios(options.savingMode, &recovery::SettingsEditor::ClickSavingMode,
+       radios(options.savingMode, &wizard::SettingsEditor::ClickSavingMode,
               {{1097, "Auto", SavingMode::Auto, 194, 90},
                {1098, "FAT1 ", SavingMode::Fat1, 270, 90},
                {1029, "FAT2", SavingMode::Fat2, 194, 115},

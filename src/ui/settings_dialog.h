@@ -11,7 +11,7 @@
 #include <array>
 
 #include "recovery/save_options.h"
-#include "recovery/settings_editor.h"
+#include "wizard/settings_editor.h"
 
 namespace sm::ui {
 
@@ -29,7 +29,7 @@ class SettingsDialog : public QDialog {
   void Render();
   void ComboChanged();
 
-  recovery::SettingsEditor editor_;
+  wizard::SettingsEditor editor_;
   QLineEdit* extensionEdit_;
   QListWidget* extensionList_;
   QPushButton* remove_;

@@ -9,6 +9,7 @@
 
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "wizard/file_view_messages.h"
 
 namespace sm::ui {
 
@@ -58,7 +59,9 @@ std::optional<std::string> GuiOpenWithPrompter::ChooseProgram(const std::string&
 
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,
                   recovery::OpenWithPrompter& openWith) {
-  recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith);
+  const recovery::ViewResult result =
+      recovery::OpenFileForViewing(volume, tempFolder, file.name, file.inode, file.size, openWith);
+  if (const auto message = wizard::ViewOutcomeMessage(result)) ShowMessage(*message);
 }
 
 }  // namespace sm::ui

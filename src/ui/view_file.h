@@ -34,7 +34,8 @@ class GuiOpenWithPrompter : public recovery::OpenWithPrompter {
   std::string lastProgram_;
 };
 
-// Copies `file` into `tempFolder` and opens the copy, on the GUI thread: the user waits meanwhile.
+// Copies `file` into `tempFolder` and opens the copy, on the GUI thread: the user waits meanwhile. A copy or a
+// program that fails is said in a message.
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,
                   recovery::OpenWithPrompter& openWith);
 

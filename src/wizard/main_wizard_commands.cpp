@@ -17,6 +17,7 @@
 #include "wizard/engine_texts.h"
 #include "wizard/main_wizard.h"
 #include "wizard/report_mail.h"
+#include "wizard/state_commands.h"
 #include "wizard/wizard_messages.h"
 namespace sm::wizard {
 namespace {
@@ -96,11 +97,11 @@ void MainWizard::OnCommand(int id) {
       break;
     case kCmdSaveLog:
       if (!window_.IsCommandGreyed(kCmdSaveLog))
-        reports::SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
+        SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kCmdLoadLog:
       if (!window_.IsCommandGreyed(kCmdLoadLog))
-        reports::LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
+        LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kCmdViewReport:
       ViewReport();
@@ -145,10 +146,10 @@ void MainWizard::OnCommand(int id) {
       host_.ShowAbout();
       break;
     case kLoadLogButton:
-      reports::LoadLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
+      LoadLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kSaveLogButton:
-      reports::SaveLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
+      SaveLogToolButton(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kSaveDataButton:
       if (context_.step >= 2)

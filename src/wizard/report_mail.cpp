@@ -10,6 +10,7 @@
 #include "platform/product.h"
 #include "reports/directory_list.h"
 #include "reports/recovery_state.h"
+#include "wizard/state_commands.h"
 
 namespace sm::wizard {
 namespace {
@@ -61,7 +62,7 @@ MailOutcome EmailReport(const std::string& logFilePath) { return MailFile(logFil
 
 MailOutcome EmailDirectoryList(int step, const ext2::FolderTreeModel* folderTree) {
   if (folderTree == nullptr || step != 2) {
-    ShowMessage({reports::kGoToStep2, kListMailStepCaption, MessageIcon::Error, MessageButtons::Ok, true});
+    ShowMessage({kGoToStep2, kListMailStepCaption, MessageIcon::Error, MessageButtons::Ok, true});
     return MailOutcome::WrongStep;
   }
   const std::string path = reports::DirectoryListViewPath();

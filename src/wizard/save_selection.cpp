@@ -11,7 +11,7 @@ std::optional<std::string> EmptySaveSelection(const ext2::Ext2Workspace& workspa
     const ext2::FolderTreeModel& tree = workspace.folderTree;
     if (tree.Contains(tree.topItem()) && tree.GetCheckState(tree.topItem()) != ext2::CheckState::Unchecked)
       return std::nullopt;
-    return std::string(recovery::kNoFolderSelected);
+    return std::string(kNoFolderSelected);
   }
   const size_t rows = workspace.fileList.rows.size();
   for (size_t i = 0; i < rows; ++i)

@@ -8,6 +8,7 @@
 #include "ext2/ext2_workspace.h"
 #include "recovery/copy_out_job.h"
 #include "recovery/save_options.h"
+#include "wizard/save_run_messages.h"
 
 namespace sm::wizard {
 

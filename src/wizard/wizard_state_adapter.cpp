@@ -37,7 +37,6 @@ void WizardStateAdapter::SetProgress(int percent) { wizard_.SetProgress(percent)
 void WizardStateAdapter::OnRestoringPartitions() { wizard_.ShowPage(Page::DiskSearch); }
 void WizardStateAdapter::OnPartitionsRestored() { wizard_.ShowPage(Page::PartitionList); }
 void WizardStateAdapter::ChangeStep(int delta) { wizard_.ChangeStep(delta); }
-MessageResult WizardStateAdapter::ShowMessage(const MessageRequest& request) { return sm::ShowMessage(request); }
 SectorReader* WizardStateAdapter::DiskReader() { return &wizard_.Disk().reader(); }
 void WizardStateAdapter::OnWalkEnded() { wizard_.OnWalkEnded(); }
 void WizardStateAdapter::OnFolderTreeShown() { wizard_.OnFolderTreeShown(); }

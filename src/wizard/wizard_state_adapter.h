@@ -35,7 +35,6 @@ class WizardStateAdapter : public reports::StateWizard {
   void OnRestoringPartitions() override;
   void OnPartitionsRestored() override;
   void ChangeStep(int delta) override;
-  MessageResult ShowMessage(const MessageRequest& request) override;
   SectorReader* DiskReader() override;
   void OnWalkEnded() override;
   void OnFolderTreeShown() override;

@@ -25,8 +25,8 @@ class FixtureDiskTest : public ::testing::Test {
   size_t cutPng = 0;  // index of the truncated document
 
   void SetUp() override {
-    if (sm::testing::RunCommand("command -v zip && command -v unzip && command -v python3") != 0)
-      GTEST_SKIP() << "zip, unzip or python3 missing";
+    if (sm::testing::RunCommand("command -v zip && command -v unzip && command -v python3 && command -v soffice") != 0)
+      GTEST_SKIP() << "zip, unzip, python3 or soffice missing";
     std::filesystem::create_directories(env.File("work"));
     std::filesystem::create_directories(out);
     docs = MakeFixtureDocuments(env.File("work"));

@@ -1,7 +1,10 @@
 // raw_fixture_disk.h --- a disk image holding documents of every family at sector starts between random bytes.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -47,6 +50,71 @@ inline std::string TextLines(size_t lines, uint32_t seed) {
 inline std::vector<uint8_t> ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Documents written by the office suite itself (LibreOffice, headless): Word, Excel and PowerPoint 97 files and
+// their Office Open XML and OpenDocument forms, converted from one text, one table and one presentation. Each
+// start of the suite takes seconds, so the converted files are kept in a folder of the temporary directory that
+// every test process shares (made under another name and renamed into place, so a half-made folder is never
+// used). Empty when the suite is not installed.
+inline std::vector<FixtureDocument> OfficeSuiteDocuments() {
+  using sm::testing::RunCommand;
+  if (RunCommand("command -v soffice") != 0) return {};
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("salvagemeister-office-fixtures-1-" + std::to_string(::getuid()));
+  const struct {
+    const char* source;
+    const char* format;
+    const char* type;
+  } conversions[] = {
+      {"letter.txt", "doc", "DOC"}, {"letter.txt", "docx", "DOCX"}, {"letter.txt", "odt", "ODT"},
+      {"table.csv", "xls", "XLS"},  {"table.csv", "xlsx", "XLSX"},  {"table.csv", "ods", "ODS"},
+      {"talk.fodp", "ppt", "PPT"},  {"talk.fodp", "pptx", "PPTX"},  {"talk.fodp", "odp", "ODP"},
+  };
+  if (!std::filesystem::is_directory(cache)) {
+    const std::string folder = cache.string() + ".making-" + std::to_string(::getpid());
+    std::string letter, table;
+    for (int i = 0; i < 400; ++i) letter += std::to_string(i) + ": a line of the letter about sectors and inodes\n";
+    for (int i = 0; i < 3000; ++i)
+      table += std::to_string(i) + "," + std::to_string(i * i) + ",row " + std::to_string(i) + "\n";
+    sm::testing::WriteTreeFile(folder, "letter.txt", letter);
+    sm::testing::WriteTreeFile(folder, "table.csv", table);
+    // A presentation of two slides in the flat OpenDocument form, which the suite opens in its presentation part.
+    sm::testing::WriteTreeFile(
+        folder, "talk.fodp",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+        "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" office:version=\"1.2\" "
+        "office:mimetype=\"application/vnd.oasis.opendocument.presentation\"><office:body><office:presentation>"
+        "<draw:page draw:name=\"one\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" svg:height=\"3cm\">"
+        "<draw:text-box><text:p>Slide one</text:p></draw:text-box></draw:frame></draw:page>"
+        "<draw:page draw:name=\"two\"><draw:frame svg:x=\"2cm\" svg:y=\"2cm\" svg:width=\"20cm\" svg:height=\"3cm\">"
+        "<draw:text-box><text:p>Slide two</text:p></draw:text-box></draw:frame></draw:page>"
+        "</office:presentation></office:body></office:document>\n");
+    for (const auto& c : conversions) {
+      std::string output;
+      const std::string command = "cd '" + folder + "' && soffice -env:UserInstallation=file://" + folder +
+                                  "/profile --headless --convert-to " + c.format + " --outdir converted " + c.source;
+      if (RunCommand(command, &output) != 0) throw std::runtime_error(command + " failed: " + output);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder + "/profile", ignored);
+    std::filesystem::rename(folder, cache, ignored);  // another process may have been first: its folder is as good
+    std::filesystem::remove_all(folder, ignored);
+  }
+  std::vector<FixtureDocument> made;
+  for (const auto& c : conversions) {
+    const std::string stem = std::string(c.source).substr(0, std::string(c.source).find('.'));
+    const std::string name = "office-" + stem + "." + c.format;
+    std::vector<uint8_t> bytes = ReadWhole(cache.string() + "/converted/" + stem + "." + c.format);
+    if (bytes.empty()) throw std::runtime_error("the office suite wrote no " + name + " in " + cache.string());
+    const bool isZip =
+        std::string(c.format) != "doc" && std::string(c.format) != "xls" && std::string(c.format) != "ppt";
+    made.push_back({name, std::move(bytes), c.type, 0, isZip});
+  }
+  return made;
 }
 
 // Makes the fixture's documents in `work` (zip and python3 run there): archives from `zip` (stored, deflated,
@@ -127,6 +195,8 @@ inline std::vector<FixtureDocument> MakeFixtureDocuments(const std::string& work
   odf("letter.odt", "text", "ODT");
   odf("table.ods", "spreadsheet", "ODS");
   odf("talk.odp", "presentation", "ODP");
+  const std::vector<FixtureDocument> office = OfficeSuiteDocuments();
+  docs.insert(docs.end(), office.begin(), office.end());
 
   auto ole = [&](const std::string& name, std::vector<Ole2Stream> streams, Ole2Layout layout, const std::string& type) {
     docs.push_back({name, BuildCompoundFile(streams, layout), type, 0, false});

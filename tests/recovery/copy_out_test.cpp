@@ -95,7 +95,7 @@ TEST_F(CopyOutTest, CheckingRootSavesEveryFileIncludingTheRootFolderOwnWithItsTi
   EXPECT_EQ(observer_.counted.back(), 6u);
   EXPECT_EQ(observer_.files.back().filesText, "6 / 6");
   EXPECT_EQ(observer_.progress.back().percentText, "100% Completed");
-  EXPECT_TRUE(observer_.messages.empty());
+  EXPECT_TRUE(observer_.refusals.empty());
   EXPECT_TRUE(observer_.finished && job_.copyFinished.load());
 }
 
@@ -110,18 +110,22 @@ TEST_F(CopyOutTest, OnlyCheckedFoldersAndTheirCheckedFilesAreSaved) {
   EXPECT_EQ(job_.foldersVisited, 2u) << "Root (partly checked) and docs";
 }
 
-TEST_F(CopyOutTest, RunMessagesForNoSelectionAndUnusableDestinations) {
+TEST_F(CopyOutTest, RefusalsForNoSelectionAndUnusableDestinations) {
   Analyse();
   Run();
-  EXPECT_EQ(observer_.messages, std::vector<std::string>{kNoFolderSelected});
-  EXPECT_TRUE(std::filesystem::is_directory(dest_)) << "the destination is made before the tree is visited";
+  EXPECT_EQ(observer_.refusals, std::vector<CopyOutRefusal>{CopyOutRefusal::NothingSelected});
+  EXPECT_EQ(job_.refusal, CopyOutRefusal::NothingSelected);
+  EXPECT_FALSE(std::filesystem::exists(dest_)) << "nothing to write: no destination folder is made";
 
+  testing::CheckSubtree(workspace_, ItemAt(workspace_.folderTree, "docs"));
   sm::testing::WriteTreeFile(env_.root(), "plain", "x");
   dest_ = env_.File("plain/sub");
-  observer_.messages.clear();
+  observer_.refusals.clear();
   Run(CopyOutSource::CheckedFolders);
   Run(CopyOutSource::ListRows);
-  EXPECT_EQ(observer_.messages, (std::vector<std::string>{"Inavalid Path", "Invalid Path"}));
+  EXPECT_EQ(observer_.refusals,
+            (std::vector<CopyOutRefusal>{CopyOutRefusal::InvalidDestination, CopyOutRefusal::InvalidDestination}));
+  EXPECT_EQ(job_.filesWritten, 0u);
 }
 
 TEST_F(CopyOutTest, ListRowsFollowTheSelectionScope) {
@@ -210,9 +214,8 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
   uint64_t cut = 0;
   auto pressOnce = [&](std::atomic<bool>& button) {
     return [&](const SavingProgressFields& fields) {
-      const std::string suffix = " / " + std::to_string(kBigSize);
-      if (cut != 0 || !fields.fileBytesText.ends_with(suffix)) return;
-      const uint64_t written = std::stoull(fields.fileBytesText);
+      if (cut != 0 || fields.fileBytes != kBigSize) return;
+      const uint64_t written = fields.fileBytesWritten;
       if (written >= 1048576) {
         cut = written;
         button = true;

@@ -1,4 +1,6 @@
 // Tests of the viewing copy: the temporary file, its name, and the hand-over to the desktop or the Open With question.
+#include "recovery/file_view.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -8,8 +10,7 @@
 #include <thread>
 
 #include "ext2/ext2_fixtures.h"
-#include "fixtures/recording_presenter.h"
-#include "recovery/file_view.h"
+#include "wizard/file_view_messages.h"
 
 namespace sm::recovery {
 namespace {
@@ -81,39 +82,54 @@ TEST_F(FileViewTest, CopiesUnderASafeNameReplacesAnEarlierCopyAndOpensIt) {
   std::ofstream(env_.File("default")) << "org.example.Editor.desktop\n";
   const ext2::EntryNode& file = File("report:final.txt");
   sm::testing::WriteTreeFile(temp_, "report_final.txt", std::string(9000, 'o'));  // an earlier copy
-  const auto path = OpenFileForViewing(workspace_.volume, temp_, file.name, file.inode, file.size, openWith_);
-  ASSERT_EQ(path, temp_ + "/report_final.txt");
+  const ViewResult viewed = OpenFileForViewing(workspace_.volume, temp_, file.name, file.inode, file.size, openWith_);
+  EXPECT_EQ(viewed.outcome, ViewOutcome::Opened);
+  const std::string* path = &viewed.path;
+  ASSERT_EQ(*path, temp_ + "/report_final.txt");
   EXPECT_TRUE(FileContent(*path) == expected_);
   EXPECT_EQ(WaitForLine(env_.File("opened")), *path);
   EXPECT_TRUE(openWith_.asked.empty());
 
   const ext2::EntryNode& empty = File("empty");
-  const auto emptyPath = OpenFileForViewing(workspace_.volume, temp_, empty.name, empty.inode, empty.size, openWith_);
-  ASSERT_TRUE(emptyPath);
-  EXPECT_EQ(std::filesystem::file_size(*emptyPath), 0u) << "an empty file is still made and handed over";
+  const ViewResult emptyView =
+      OpenFileForViewing(workspace_.volume, temp_, empty.name, empty.inode, empty.size, openWith_);
+  ASSERT_FALSE(emptyView.path.empty());
+  EXPECT_EQ(std::filesystem::file_size(emptyView.path), 0u) << "an empty file is still made and handed over";
 }
 
 TEST_F(FileViewTest, WithoutARegisteredApplicationTheOpenWithQuestionChoosesTheProgram) {
   std::ofstream(env_.File("default")) << "";
   const ext2::EntryNode& file = File("report:final.txt");
   openWith_.answer = "viewer";
-  const auto path = OpenFileForViewing(workspace_.volume, temp_, file.name, file.inode, file.size, openWith_);
-  ASSERT_TRUE(path);
-  EXPECT_EQ(openWith_.asked, std::vector<std::string>{*path});
-  EXPECT_EQ(WaitForLine(env_.File("viewed")), *path);
+  const ViewResult viewed = OpenFileForViewing(workspace_.volume, temp_, file.name, file.inode, file.size, openWith_);
+  ASSERT_EQ(viewed.outcome, ViewOutcome::Opened);
+  EXPECT_EQ(openWith_.asked, std::vector<std::string>{viewed.path});
+  EXPECT_EQ(WaitForLine(env_.File("viewed")), viewed.path);
   EXPECT_FALSE(std::filesystem::exists(env_.File("opened")));
 
-  openWith_.answer.reset();  // cancelled: nothing is started
-  EXPECT_FALSE(OpenWithShell(*path, openWith_));
+  openWith_.answer.reset();  // cancelled: nothing is started, and nothing is said
+  const ViewResult cancelled = OpenWithShell(viewed.path, openWith_);
+  EXPECT_EQ(cancelled.outcome, ViewOutcome::NoProgramChosen);
+  EXPECT_FALSE(wizard::ViewOutcomeMessage(cancelled));
+
+  openWith_.answer = "no-such-viewer-program";  // a program that does not exist is named in the message
+  const ViewResult failed = OpenWithShell(viewed.path, openWith_);
+  EXPECT_EQ(failed.outcome, ViewOutcome::ProgramNotStarted);
+  const auto message = wizard::ViewOutcomeMessage(failed);
+  ASSERT_TRUE(message);
+  EXPECT_NE(message->text.find("no-such-viewer-program"), std::string::npos);
+  EXPECT_NE(message->text.find(viewed.path), std::string::npos);
 }
 
-TEST_F(FileViewTest, ACopyThatCannotBeMadeShowsTheMessageAndOpensNothing) {
-  sm::testing::RecordingPresenter presenter;
+TEST_F(FileViewTest, ACopyThatCannotBeMadeOpensNothingAndSaysSo) {
   const ext2::EntryNode& file = File("report:final.txt");
-  EXPECT_FALSE(OpenFileForViewing(workspace_.volume, env_.File("missing"), file.name, file.inode, file.size,
-                                  openWith_));
-  EXPECT_EQ(presenter.Texts(), std::vector<std::string>{"Failed to open file \r\n Error Code 8"});
-  EXPECT_EQ(presenter.shown[0].caption, "Salvagemeister For Linux");
+  const ViewResult result =
+      OpenFileForViewing(workspace_.volume, env_.File("missing"), file.name, file.inode, file.size, openWith_);
+  EXPECT_EQ(result.outcome, ViewOutcome::CopyFailed);
+  const auto message = wizard::ViewOutcomeMessage(result);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text, "Failed to open file \r\n Error Code 8");
+  EXPECT_EQ(message->caption, "Salvagemeister For Linux");
   EXPECT_TRUE(openWith_.asked.empty());
 }
 

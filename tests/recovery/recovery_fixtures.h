@@ -49,17 +49,14 @@ class RecordingCopyObserver : public CopyOutObserver {
   void FileEnded(const std::string& fullPath, const std::string& outcome) override {
     outcomes[fullPath] = outcome;
   }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    messages.push_back(request.text);
-    return MessageResult::Ok;
-  }
+  void RunRefused(CopyOutRefusal refusal) override { refusals.push_back(refusal); }
   void CopyFinished() override { finished = true; }
 
   std::vector<uint64_t> counted;
   std::vector<SavingFileFields> files;
   std::vector<SavingProgressFields> progress;
   std::map<std::string, std::string> outcomes;
-  std::vector<std::string> messages;
+  std::vector<CopyOutRefusal> refusals;
   std::function<void(const SavingProgressFields&)> onProgress;
   bool finished = false;
 };

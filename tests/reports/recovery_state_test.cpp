@@ -2,9 +2,9 @@
 #include "reports/recovery_state.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <array>
 #include <atomic>
@@ -15,17 +15,23 @@
 
 #include "ext2/ext2_fixtures.h"
 #include "ext2/lost_search.h"
+#include "fixtures/recording_presenter.h"
 #include "fixtures/test_disks.h"
 #include "platform/disk_list.h"
 #include "platform/product.h"
 #include "platform/write_target.h"
 #include "report_fixtures.h"
+#include "wizard/state_commands.h"
 
 namespace sm::reports {
 namespace {
 
 using testing::Bytes;
 using testing::FakeStateWizard;
+using wizard::LoadLogToolButton;
+using wizard::LoadRecoveryState;
+using wizard::SaveLogToolButton;
+using wizard::SaveRecoveryState;
 
 std::array<uint32_t, 11> LayoutFields(const ext2::Ext2Volume& l) {
   return {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,
@@ -136,7 +142,6 @@ TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
     saver.partitionStart = partitions.records[0].startSector;
     const std::string path = env_.File("round.SAV");
     ASSERT_EQ(SaveRecoveryStateFile(path, saver, partitions, analysed), SaveOutcome::Saved);
-    EXPECT_TRUE(saver.messages.empty());
 
     FakeStateWizard loader;
     loader.mode = RecoveryMode::Quick;
@@ -167,7 +172,6 @@ TEST_F(RecoveryStateFixtureTest, RoundTripAfterQuickAnalysisAndLostSearch) {
     ExpectSameEntries(analysed.entries, loaded.entries);
     ExpectSameRows(analysed.fileList, loaded.fileList);
     EXPECT_EQ(TreeDump(loaded.folderTree), TreeDump(analysed.folderTree));
-    EXPECT_TRUE(loader.messages.empty());
   }
 }
 
@@ -363,6 +367,11 @@ TEST_F(RecoveryStateTest, DamagedFilesAreRefusedAndChangeNothing) {
   for (size_t length = 0; length < full.size(); ++length) {
     if (length != tablesEnd) cases.push_back({"truncated", {full.begin(), full.begin() + length}, StateDamage::None});
   }
+  const auto message = wizard::LoadOutcomeMessage(LoadOutcome::Damaged);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(message->text, "The recovery information file is damaged");
+  EXPECT_EQ(message->caption, kFixedTitle);
+  EXPECT_EQ(message->icon, MessageIcon::Error);
   for (const Case& c : cases) {
     if (c.damage != StateDamage::None) {
       RecoveryStateData decoded;
@@ -375,11 +384,7 @@ TEST_F(RecoveryStateTest, DamagedFilesAreRefusedAndChangeNothing) {
       s.wizard.step = step;
       s.workspace.entries.SetChecked(ext2::EntryKind::File, 1, 1);
       ASSERT_EQ(LoadRecoveryStateBytes(c.bytes, s.wizard, s.partitions, s.workspace), LoadOutcome::Damaged);
-      ASSERT_EQ(s.wizard.messages.size(), 1u);
-      EXPECT_EQ(s.wizard.messages[0].text, "The recovery information file is damaged");
-      EXPECT_EQ(s.wizard.messages[0].caption, kFixedTitle);
-      EXPECT_EQ(s.wizard.messages[0].icon, MessageIcon::Error);
-      EXPECT_EQ(s.wizard.events.size(), 1u);
+      EXPECT_TRUE(s.wizard.events.empty());
       // Nothing in memory changed.
       const SmallState untouched;
       EXPECT_EQ(s.wizard.step, step);
@@ -411,6 +416,7 @@ TEST(StateFileNameTest, KeepsTheNameGivenAndAddsSavOnlyWithoutAnExtension) {
 }
 
 TEST_F(RecoveryStateTest, SaveCommandUsesTheDialogAndTheNameRules) {
+  sm::testing::RecordingPresenter presenter;
   SmallState s;
   // On a case-sensitive file system another case of the name is another file, and stays untouched.
   const std::string other = env_.File("MYSTATE.SAV");
@@ -427,7 +433,7 @@ TEST_F(RecoveryStateTest, SaveCommandUsesTheDialogAndTheNameRules) {
 
   s.wizard.chosenFile.reset();
   EXPECT_EQ(SaveRecoveryState(s.wizard, s.partitions, s.workspace), SaveOutcome::Cancelled);
-  EXPECT_TRUE(s.wizard.messages.empty());
+  EXPECT_TRUE(presenter.shown.empty());
 }
 
 TEST_F(RecoveryStateTest, TheDisksBeingReadAndTargetsThatAreNoFilesAreRefusedUntouched) {
@@ -452,10 +458,11 @@ TEST_F(RecoveryStateTest, TheDisksBeingReadAndTargetsThatAreNoFilesAreRefusedUnt
       {"/dev/null", WriteTargetRefusalText(WriteTargetRefusal::NotARegularFile)},
   };
   for (const auto& [path, text] : cases) {
-    s.wizard.messages.clear();
-    EXPECT_EQ(SaveRecoveryStateFile(path, s.wizard, s.partitions, s.workspace), SaveOutcome::Refused) << path;
-    ASSERT_EQ(s.wizard.messages.size(), 1u) << path;
-    EXPECT_EQ(s.wizard.messages[0].text, text) << path;
+    WriteTargetRefusal refusal = WriteTargetRefusal::None;
+    EXPECT_EQ(SaveRecoveryStateFile(path, s.wizard, s.partitions, s.workspace, &refusal), SaveOutcome::Refused) << path;
+    const auto message = wizard::SaveOutcomeMessage(SaveOutcome::Refused, refusal);
+    ASSERT_TRUE(message) << path;
+    EXPECT_EQ(message->text, text) << path;
   }
   struct stat after {};
   ASSERT_EQ(::stat(disk.c_str(), &after), 0);
@@ -487,17 +494,22 @@ TEST_F(RecoveryStateTest, FilesThatCannotBeOpenedOrWrittenAreSaid) {
   EXPECT_EQ(LoadRecoveryStateFile(env_.File("missing.SAV"), s.wizard, s.partitions, s.workspace),
             LoadOutcome::CannotOpen);
   EXPECT_EQ(LoadRecoveryStateFile(env_.root(), s.wizard, s.partitions, s.workspace), LoadOutcome::CannotOpen);
-  ASSERT_EQ(s.wizard.messages.size(), 4u);
-  const char* texts[] = {"Unable to open file", "Unable to write file", "Unable to open file", "Unable to open file"};
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(s.wizard.messages[i].text, texts[i]);
-    EXPECT_EQ(s.wizard.messages[i].caption, kFixedTitle);
-    EXPECT_EQ(s.wizard.messages[i].icon, MessageIcon::Error);
-  }
   EXPECT_EQ(s.wizard.step, 0);
+  const std::pair<std::optional<MessageRequest>, const char*> messages[] = {
+      {wizard::SaveOutcomeMessage(SaveOutcome::CannotOpen), "Unable to open file"},
+      {wizard::SaveOutcomeMessage(SaveOutcome::CannotWrite), "Unable to write file"},
+      {wizard::LoadOutcomeMessage(LoadOutcome::CannotOpen), "Unable to open file"},
+  };
+  for (const auto& [message, text] : messages) {
+    ASSERT_TRUE(message) << text;
+    EXPECT_EQ(message->text, text);
+    EXPECT_EQ(message->caption, kFixedTitle);
+    EXPECT_EQ(message->icon, MessageIcon::Error);
+  }
 }
 
 TEST_F(RecoveryStateTest, ToolStripAndMenuRefusalsByModeAndStep) {
+  using wizard::kRawToolStripRefused;
   struct Case {
     RecoveryMode mode;
     int step;
@@ -519,6 +531,7 @@ TEST_F(RecoveryStateTest, ToolStripAndMenuRefusalsByModeAndStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " step " + std::to_string(c.step) +
                  (c.saveButton ? " save" : " load"));
+    sm::testing::RecordingPresenter presenter;
     SmallState s;
     s.wizard.mode = c.mode;
     s.wizard.step = c.step;
@@ -528,10 +541,11 @@ TEST_F(RecoveryStateTest, ToolStripAndMenuRefusalsByModeAndStep) {
       LoadLogToolButton(s.wizard, s.partitions, s.workspace);
     }
     if (c.message) {
-      ASSERT_EQ(s.wizard.messages.size(), 1u);
-      EXPECT_EQ(s.wizard.messages[0].text, c.message);
-      EXPECT_EQ(s.wizard.messages[0].caption, c.caption);
-      EXPECT_EQ(s.wizard.messages[0].icon, MessageIcon::Error);
+      ASSERT_EQ(presenter.shown.size(), 1u);
+      EXPECT_EQ(presenter.shown[0].text, c.message);
+      EXPECT_EQ(presenter.shown[0].caption, c.caption);
+      EXPECT_EQ(presenter.shown[0].icon, MessageIcon::Error);
+      EXPECT_TRUE(s.wizard.events.empty());
     } else {
       EXPECT_EQ(s.wizard.events, std::vector<std::string>{c.dialog});
     }
@@ -539,12 +553,13 @@ TEST_F(RecoveryStateTest, ToolStripAndMenuRefusalsByModeAndStep) {
   }
 
   // The Load Log menu command in the raw mode.
+  sm::testing::RecordingPresenter presenter;
   SmallState s;
   s.wizard.mode = RecoveryMode::Raw;
   EXPECT_EQ(LoadRecoveryState(s.wizard, s.partitions, s.workspace), LoadOutcome::RawMode);
-  ASSERT_EQ(s.wizard.messages.size(), 1u);
-  EXPECT_EQ(s.wizard.messages[0].text, "This feature can not be used while running under raw recovery");
-  EXPECT_EQ(s.wizard.messages[0].caption, kFixedTitle);
+  ASSERT_EQ(presenter.shown.size(), 1u);
+  EXPECT_EQ(presenter.shown[0].text, "This feature can not be used while running under raw recovery");
+  EXPECT_EQ(presenter.shown[0].caption, kFixedTitle);
 }
 
 }  // namespace

@@ -63,11 +63,6 @@ class FakeStateWizard : public StateWizard {
   SectorReader* DiskReader() override { return reader; }
   void EnableFolderTree() override { events.push_back("EnableFolderTree"); }
   void FileListFilled() override { events.push_back("FileListFilled"); }
-  MessageResult ShowMessage(const MessageRequest& request) override {
-    events.push_back("Message " + request.text);
-    messages.push_back(request);
-    return MessageResult::Ok;
-  }
 
   int step = 0;
   RecoveryMode mode = RecoveryMode::Quick;
@@ -79,7 +74,6 @@ class FakeStateWizard : public StateWizard {
   std::optional<std::string> chosenFile;
   std::vector<std::string> partitionNodes;
   std::vector<std::string> events;
-  std::vector<MessageRequest> messages;
 };
 
 // Little-endian bytes written by hand, independent of the encoder under test.

@@ -14,6 +14,7 @@
 #include "ui/settings_dialog.h"
 #include "ui/view_file.h"
 #include "ui_test_support.h"
+#include "wizard/save_run_messages.h"
 
 namespace sm::ui {
 namespace {
@@ -96,15 +97,15 @@ TEST(SaveDialogsTest, CalculatingStopAsksAndOnlyYesEndsTheCount) {
   MainWizardDialog window;  // installs the GUI's message boxes
   CalculatingDialog counting(nullptr, job);
   ModalScript script;
-  script.messageAnswers[recovery::kTerminateCountingQuestion] = "No";
+  script.messageAnswers[wizard::kTerminateCountingQuestion] = "No";
   counting.show();
   Click(&counting, 1);
-  EXPECT_EQ(script.messages, std::vector<std::string>{recovery::kTerminateCountingQuestion});
+  EXPECT_EQ(script.messages, std::vector<std::string>{wizard::kTerminateCountingQuestion});
   EXPECT_FALSE(job.countStopRequested.load());
   EXPECT_TRUE(counting.isVisible()) << "No goes on counting";
   EXPECT_TRUE(Control<QPushButton>(&counting, 1)->isEnabled());
 
-  script.messageAnswers[recovery::kTerminateCountingQuestion] = "Yes";
+  script.messageAnswers[wizard::kTerminateCountingQuestion] = "Yes";
   QTest::keyClick(&counting, Qt::Key_Escape);  // Escape is Stop, never a silent close
   EXPECT_EQ(script.messages.size(), 2u);
   EXPECT_TRUE(job.countStopRequested.load());
@@ -182,7 +183,7 @@ TEST(SaveDialogsTest, DialogsAreLaidOutWithoutClippedTexts) {
   fileSaving.folderEdit()->setText("/media/backup/recovered");
   SavingDialog saving(nullptr, job);
   saving.ShowFile({"quarterly report (final).doc", "/media/backup/recovered/home/user/docs/", "12 / 240"});
-  saving.ShowProgress({"4096 / 1048576", 37, "37% Completed", "12 MB", "33 MB", "1 Min 40 Sec", "0 Min 58 Sec"});
+  saving.ShowProgress({"4.0 KB / 1.0 MB", 37, "37% Completed", "12 MB", "33 MB", "1 Min 40 Sec", "0 Min 58 Sec"});
   CalculatingDialog calculating(nullptr, job);
   calculating.ShowCount(1234);
   ReplaceDialog replace(nullptr);

@@ -162,9 +162,9 @@ TEST_F(WizardFaultsTest, NothingSelectedIsSaidBeforeAnyQuestionAndNothingIsMade)
     std::function<void()> save;
     const char* message;
   } cases[] = {
-      {"Options > Save", [&] { Command(kCmdSave); }, recovery::kNoFolderSelected},
-      {"Save Data on the tool strip", [&] { Click(&window_, kSaveDataButton); }, recovery::kNoFolderSelected},
-      {"the tree's Save", [&] { window_.wizard().OnCommand(kCmdTreeSave); }, recovery::kNoFolderSelected},
+      {"Options > Save", [&] { Command(kCmdSave); }, kNoFolderSelected},
+      {"Save Data on the tool strip", [&] { Click(&window_, kSaveDataButton); }, kNoFolderSelected},
+      {"the tree's Save", [&] { window_.wizard().OnCommand(kCmdTreeSave); }, kNoFolderSelected},
       {"the list's Save without a selected row", [&] { window_.StartSaveRun(true); }, kNoRowSelected},
   };
   for (const auto& c : cases) {

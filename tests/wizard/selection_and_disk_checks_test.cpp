@@ -37,7 +37,7 @@ TEST(EmptySaveSelectionTest, CheckedFoldersNeedACheckBelowTheTopItem) {
     }
     const auto message = EmptySaveSelection(workspace, CopyOutSource::CheckedFolders, {}, SelectionScope::SaveSelected);
     EXPECT_EQ(message.has_value(), c.empty);
-    if (message) EXPECT_EQ(*message, recovery::kNoFolderSelected);
+    if (message) EXPECT_EQ(*message, kNoFolderSelected);
   }
 }
 

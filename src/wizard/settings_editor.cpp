@@ -1,13 +1,19 @@
 // settings_editor.cpp --- Open, Add, Remove, Apply and Cancel of the Settings dialog.
-#include "recovery/settings_editor.h"
+#include "wizard/settings_editor.h"
 
 #include <algorithm>
 
 #include "platform/message_box.h"
 #include "platform/product.h"
 
-namespace sm::recovery {
+namespace sm::wizard {
 namespace {
+
+using recovery::kAfterYearItems;
+using recovery::kEarlierYearItems;
+using recovery::kFirstComboYear;
+using recovery::kMaxExtensionLength;
+using recovery::kMaxExtensions;
 
 void FillDefaultDate(CalendarDate& date, const CalendarDate& fallback) {
   if (date.day == 0) date.day = fallback.day;
@@ -15,9 +21,7 @@ void FillDefaultDate(CalendarDate& date, const CalendarDate& fallback) {
   if (date.year == 0) date.year = fallback.year;
 }
 
-void Complain(const char* text, MessageIcon icon) {
-  ShowMessage({text, kAppTitle, icon, MessageButtons::Ok, true});
-}
+void Complain(const char* text, MessageIcon icon) { ShowMessage({text, kAppTitle, icon, MessageButtons::Ok, true}); }
 
 }  // namespace
 
@@ -89,4 +93,4 @@ void SettingsEditor::Cancel() {
   closed_ = true;
 }
 
-}  // namespace sm::recovery
+}  // namespace sm::wizard

@@ -7,7 +7,14 @@
 
 #include "recovery/save_options.h"
 
-namespace sm::recovery {
+namespace sm::wizard {
+
+using recovery::CalendarDate;
+using recovery::DateSelections;
+using recovery::DeletedMode;
+using recovery::SaveOptions;
+using recovery::SavingMode;
+using recovery::SelectionScope;
 
 inline constexpr const char* kTooManyExtensions = "Cannot add more extensions";
 inline constexpr const char* kExtensionTooLong = "Extension should not exceed more than 4 characters";
@@ -65,4 +72,4 @@ class SettingsEditor {
   bool closed_ = false;
 };
 
-}  // namespace sm::recovery
+}  // namespace sm::wizard
