@@ -193,6 +193,20 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(presenter.shown().empty());
 }
 
+// A scan that found nothing ends with each type it looked for listed with 0, so it does not look as if no scan
+// had run; the next scan starts with the list empty.
+TEST_F(RawPageTest, AScanThatFindsNothingListsItsTypesWithZero) {
+  page.SetTypeChecked(RawFileType::Xls, true);
+  page.SetTypeChecked(RawFileType::Zip, true);
+  page.PressStartStop();
+  host.Join();
+  const RawPageView done = page.View();
+  EXPECT_EQ(done.buttonCaption, "&Start Recovery");
+  EXPECT_EQ(done.totalsRows, (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 0),
+                                                       raw::TotalLine(RawFileType::Zip, 0)}));
+  EXPECT_FALSE(page.LastResult()->stopped);
+}
+
 TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   page.SetTypeChecked(RawFileType::Doc, true);  // entire disk
   StartHeldAtFirstRead();
