@@ -8,9 +8,9 @@
 #include "app/first_step_check.h"
 #include "disk/sector_reader.h"
 #include "platform/disk_list.h"
-#include "ui/main_window.h"
 #include "platform/message_box.h"
 #include "platform/product.h"
+#include "ui/main_window.h"
 #include "widgets/art.h"
 #include "wizard/disk_path_check.h"
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <iterator>
 
-
 namespace sm::recovery {
 
 std::string CountPairText(uint64_t done, uint64_t total) {

@@ -1,18 +1,16 @@
 // main_window.cpp --- building the window's controls and menus, and forwarding the user's actions to the wizard.
 #include "ui/main_window.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
-#include <QLocale>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -22,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 #include "platform/message_box.h"
 #include "platform/product.h"
@@ -227,7 +226,8 @@ void MainWizardDialog::BuildMenus() {
   };
   QMenu* options = menuBar()->addMenu("&Options");
   // The command's tip, in the status bar as its balloon says it.
-  add(options, "Search Lost", kCmdSearchLost)->setStatusTip(QString::fromStdString(MenuPrompt(kCmdSearchLost)).trimmed());
+  add(options, "Search Lost", kCmdSearchLost)
+      ->setStatusTip(QString::fromStdString(MenuPrompt(kCmdSearchLost)).trimmed());
   add(options, "&Save ", kCmdSave)->setShortcut(QKeySequence::Save);
   add(options, "Save Se&ttings", kCmdSaveSettings);
   QMenu* later = options->addMenu("Save later");

@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QFrame>
-
 #include <cstring>
 
 #include "platform/product.h"
@@ -237,8 +236,7 @@ WriteErrorDialog::WriteErrorDialog(QWidget* parent, const std::string& fullPath,
   // A long path is shortened in its middle, where it says least.
   const QStringList lines = detail.split('\n');
   QStringList shown;
-  for (const QString& line : lines)
-    shown << file->fontMetrics().elidedText(line, Qt::ElideMiddle, widgets::DluX(183));
+  for (const QString& line : lines) shown << file->fontMetrics().elidedText(line, Qt::ElideMiddle, widgets::DluX(183));
   file->setText(shown.join('\n'));
   QPushButton* abort = Button(this, "&Abort", 1, 44, 108);
   QPushButton* skip = Button(this, "&Skip", 2, 112, 108);

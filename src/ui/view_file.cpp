@@ -50,8 +50,9 @@ std::optional<std::string> GuiOpenWithPrompter::ChooseProgram(const std::string&
       lastProgram_ = program.toStdString();
       return lastProgram_;
     }
-    ShowMessage({"The program \"" + program.toStdString() + "\" was not found.\nNo program of that name can be "
-                 "started: give the name of an installed program, or its full path.",
+    ShowMessage({"The program \"" + program.toStdString() +
+                     "\" was not found.\nNo program of that name can be "
+                     "started: give the name of an installed program, or its full path.",
                  kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
     offered = program.toStdString();
   }

@@ -2,7 +2,6 @@
 #include "widgets/anchored_area.h"
 
 #include <QResizeEvent>
-
 #include <algorithm>
 
 namespace sm::widgets {

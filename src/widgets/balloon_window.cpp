@@ -28,7 +28,7 @@ QString WithoutTrailingSpace(QString text) {
 }
 
 constexpr Qt::WindowFlags kTopLevelFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+                                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
 
 }  // namespace
 

@@ -1,5 +1,8 @@
 // GUI test: balloon help over the mode radios and the menus in the chosen language, balloons off, and F1 handing
 // the help file to the shell; with screenshots of both kinds of balloon.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -12,11 +15,6 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,14 @@
 // GUI tests of the wizard's dead ends, silent failures and stale state, through the real widgets: a partition
 // without a volume, Space in the folder tree, a save with nothing selected, chosen modes and the pointer, Back,
 // the Settings dialog's Enter, a keyboard-only recovery, and a window that grows.
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
-
-#include <sys/stat.h>
 
 #include "ui_test_support.h"
 #include "wizard/report_mail.h"
@@ -143,7 +143,7 @@ TEST_F(WizardFaultsTest, SpaceOnAFolderChecksItLikeAClickAndSaveThenSavesIt) {
   Command(kCmdSave);
   ASSERT_TRUE(script_.Done());
   EXPECT_EQ(FilesBelow(out), (std::map<std::string, std::string>{{"home/user/docs/report.txt", "report"},
-                                                                  {"home/user/notes.txt", "notes"}}));
+                                                                 {"home/user/notes.txt", "notes"}}));
 
   // Space again clears the subtree, as a second click would.
   QTest::keyClick(tree, Qt::Key_Space);
@@ -213,8 +213,7 @@ TEST_F(WizardFaultsTest, AChosenModeSurvivesThePointerCrossingTheOthers) {
     EXPECT_TRUE(Radio(kQuickRadio)->isChecked());
     c.choose();
     for (int id : {kQuickRadio, kAdvancedRadio, kRawRadio, kQuickRadio}) Hover(id);
-    for (int id : {kQuickRadio, kAdvancedRadio, kRawRadio})
-      EXPECT_EQ(Radio(id)->isChecked(), id == c.chosen) << id;
+    for (int id : {kQuickRadio, kAdvancedRadio, kRawRadio}) EXPECT_EQ(Radio(id)->isChecked(), id == c.chosen) << id;
     EXPECT_TRUE(Enabled(kNextButton));
   }
   Click(&window_, kNextButton);
@@ -380,8 +379,8 @@ TEST_F(WizardFaultsTest, ResizingTheWindowGrowsTheListsAndTrees) {
   const int last = header->count() - 1;
   EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), window_.MainList()->viewport()->width());
   for (int c = 0; c < last; ++c)
-    EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(header->model()->headerData(
-                                          c, Qt::Horizontal).toString()))
+    EXPECT_GE(header->sectionSize(c),
+              header->fontMetrics().horizontalAdvance(header->model()->headerData(c, Qt::Horizontal).toString()))
         << "column " << c << " fits its title";
   SaveScreenshot(&window_, "grown");
 

@@ -187,13 +187,10 @@ TEST_F(BalloonHelpTest, StartUpLanguageFromTheProductKey) {
     std::vector<int> checked;
   } cases[] = {
       // One language item is checked at a time: the language in use.
-      {std::nullopt, "EnglishA.dat", {kCmdLanguageEnglish}},
-      {"", "EnglishA.dat", {kCmdLanguageEnglish}},
-      {"DutchA.dat", "DutchA.dat", {kCmdLanguageDutch}},
-      {"GermanA.dat", "GermanA.dat", {kCmdLanguageGerman}},
+      {std::nullopt, "EnglishA.dat", {kCmdLanguageEnglish}},  {"", "EnglishA.dat", {kCmdLanguageEnglish}},
+      {"DutchA.dat", "DutchA.dat", {kCmdLanguageDutch}},      {"GermanA.dat", "GermanA.dat", {kCmdLanguageGerman}},
       {"frencha.DAT", "FrenchA.dat", {kCmdLanguageFrench}},  // named as installed
-      {"Klingon.dat", "EnglishA.dat", {kCmdLanguageEnglish}},
-      {"DutchA.dat ", "EnglishA.dat", {kCmdLanguageEnglish}},
+      {"Klingon.dat", "EnglishA.dat", {kCmdLanguageEnglish}}, {"DutchA.dat ", "EnglishA.dat", {kCmdLanguageEnglish}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or("(absent)"));

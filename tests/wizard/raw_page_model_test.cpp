@@ -202,8 +202,8 @@ TEST_F(RawPageTest, AScanThatFindsNothingListsItsTypesWithZero) {
   host.Join();
   const RawPageView done = page.View();
   EXPECT_EQ(done.buttonCaption, "&Start Recovery");
-  EXPECT_EQ(done.totalsRows, (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 0),
-                                                       raw::TotalLine(RawFileType::Zip, 0)}));
+  EXPECT_EQ(done.totalsRows,
+            (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 0), raw::TotalLine(RawFileType::Zip, 0)}));
   EXPECT_FALSE(page.LastResult()->stopped);
 }
 

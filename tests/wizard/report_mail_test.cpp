@@ -115,8 +115,10 @@ TEST_F(ReportMailTest, MissingLogAndRefusedComposeAreSaidWithTheFile) {
   EXPECT_EQ(EmailReport(log), MailOutcome::SendFailed);
   ASSERT_EQ(presenter_.shown.size(), 3u);
   EXPECT_EQ(presenter_.shown[0].text, std::string(kMailFileMissing) + "\n" + missing);
-  EXPECT_EQ(presenter_.shown[2].text, std::string(kMailClientFailed) + " (xdg-email ended with status 3).\n"
-                                      "The file to send is:\n" + log);
+  EXPECT_EQ(presenter_.shown[2].text, std::string(kMailClientFailed) +
+                                          " (xdg-email ended with status 3).\n"
+                                          "The file to send is:\n" +
+                                          log);
   for (const MessageRequest& m : presenter_.shown) {
     EXPECT_EQ(m.icon, MessageIcon::Error);
     EXPECT_EQ(m.caption, kAppTitle);
