@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ext2/extent_tree.h"
+#include "ext2/inline_data.h"
 #include "ext2/inode.h"
 #include "platform/byte_order.h"
 
@@ -32,19 +33,19 @@ void AppendDataBlock(const OpenVolume& volume, uint64_t block, BlockList& list) 
     list.MarkDamaged();
     list.AppendHoles(1);
   } else {
-    list.Append(static_cast<uint32_t>(block));
+    list.Append(block);
   }
 }
 
-uint32_t BlockList::operator[](uint64_t index) const {
+uint64_t BlockList::operator[](uint64_t index) const {
   if (index >= size_) return 0;
   auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
                              [](uint64_t i, const Run& run) { return i < run.firstIndex; });
   const Run& run = *(it - 1);
-  return run.firstBlock == 0 ? 0 : run.firstBlock + static_cast<uint32_t>(index - run.firstIndex);
+  return run.firstBlock == 0 ? 0 : run.firstBlock + (index - run.firstIndex);
 }
 
-void BlockList::Append(uint32_t block) {
+void BlockList::Append(uint64_t block) {
   if (block == 0) {
     AppendHoles(1);
     return;
@@ -53,7 +54,7 @@ void BlockList::Append(uint32_t block) {
   mappedEnd_ = size_ + 1;
   if (!runs_.empty()) {
     Run& last = runs_.back();
-    if (last.firstBlock != 0 && last.count < kMaxRunCount && uint64_t{last.firstBlock} + last.count == block) {
+    if (last.firstBlock != 0 && last.count < kMaxRunCount && last.firstBlock + last.count == block) {
       ++last.count;
       ++size_;
       return;
@@ -82,6 +83,8 @@ void BlockList::clear() {
   dataBlocks_ = 0;
   mappedEnd_ = 0;
   damaged_ = false;
+  inline_ = false;
+  inlineBytes_.clear();
 }
 
 void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, uint64_t limit, BlockList& list,
@@ -115,8 +118,12 @@ void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList
   list.clear();
   const uint64_t bytes = InodeByteSize(inode, volume);
   const uint64_t sizeBlocks = bytes / volume.blockSize() + (bytes % volume.blockSize() != 0);
-  // The inode's own flag decides, not the volume's feature word: a volume opened from a recovery-state file
+  // The inode's own flags decide, not the volume's feature word: a volume opened from a recovery-state file
   // knows only its layout numbers, and a tree without its magic number is caught as damage all the same.
+  if ((inode.flags & kInodeFlagInlineData) != 0) {
+    list.SetInline({inode.blockBytes.begin(), inode.blockBytes.end()});
+    return;
+  }
   if ((inode.flags & kInodeFlagExtents) != 0) {
     AppendExtentTree(volume, inode.blockBytes, sizeBlocks, list);
     return;
@@ -135,6 +142,21 @@ void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& li
   list.clear();
   const auto inode = ReadInode(volume, inodeNumber);
   if (!inode) return;
+  if ((inode->flags & kInodeFlagInlineData) != 0) {
+    // The data is in the record: i_block, then the value of an extended attribute after the extra fields.
+    std::vector<uint8_t> record;
+    std::optional<std::vector<uint8_t>> data;
+    if (ReadInodeRecord(volume, inodeNumber, record)) data = DecodeInlineData(record);
+    if (!data) {
+      list.SetInline({inode->blockBytes.begin(), inode->blockBytes.end()});
+      list.MarkDamaged();
+      return;
+    }
+    // A size beyond what the record holds is damage: the copy can only give what is there.
+    if (InodeByteSize(*inode, volume) > data->size()) list.MarkDamaged();
+    list.SetInline(std::move(*data));
+    return;
+  }
   LoadBlockList(volume, *inode, list);
 }
 

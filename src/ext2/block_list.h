@@ -16,19 +16,27 @@ class BlockList {
  public:
   struct Run {
     uint64_t firstIndex = 0;  // entry number of the run's first block
-    uint32_t firstBlock = 0;  // 0: a run of holes
+    uint64_t firstBlock = 0;  // 0: a run of holes
     uint32_t count = 0;
   };
 
   uint64_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Entry `index`, or 0 beyond the end.
-  uint32_t operator[](uint64_t index) const;
+  uint64_t operator[](uint64_t index) const;
   const std::vector<Run>& runs() const { return runs_; }
 
-  void Append(uint32_t block);
+  void Append(uint64_t block);
   void AppendHoles(uint64_t count);
   void clear();
+
+  // An inode whose data lies in its own record (ext4's inline data) names no block: its bytes are kept here.
+  bool isInline() const { return inline_; }
+  const std::vector<uint8_t>& inlineBytes() const { return inlineBytes_; }
+  void SetInline(std::vector<uint8_t> bytes) {
+    inline_ = true;
+    inlineBytes_ = std::move(bytes);
+  }
 
   // Set when the map was damaged: a pointer outside the volume, an indirect or extent block met twice, an extent
   // tree that breaks its own rules. The entries it could not give are holes; copy-out counts such files.
@@ -45,6 +53,8 @@ class BlockList {
   uint64_t dataBlocks_ = 0;
   uint64_t mappedEnd_ = 0;
   bool damaged_ = false;
+  bool inline_ = false;
+  std::vector<uint8_t> inlineBytes_;
 };
 
 // How many entries of each level one indirect block maps: block size / 4.
@@ -63,11 +73,12 @@ void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, ui
                          std::unordered_set<uint32_t>& seen);
 
 // Rebuilds `list` for an inode already read: as many entries as its size covers, at most the reach of its map,
-// from its extent tree when it has one, else from its block map.
+// from its extent tree when it has one, else from its block map. An inline inode gives the 60 bytes of i_block
+// only (the rest of its data is in the part of the record these fields do not hold).
 struct InodeFields;
 void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList& list);
 
-// Rebuilds `list` for inode N. Empty when the inode lies beyond the last group.
+// Rebuilds `list` for inode N, inline data whole. Empty when the inode lies beyond the last group.
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list);
 
 }  // namespace sm::ext2

@@ -90,6 +90,9 @@ ExtentHeader DecodeExtentHeader(std::span<const uint8_t> node) {
 }
 
 void AppendExtentTree(const OpenVolume& volume, std::span<const uint8_t, 60> root, uint64_t limit, BlockList& list) {
+  // Extents number a file's blocks in 32 bits: a size beyond that reach (a damaged i_size_high) maps nothing
+  // more, and must not make the sparse tail below billions of runs long.
+  limit = std::min<uint64_t>(limit, uint64_t{1} << 32);
   ExtentWalk walk(volume, limit, list);
   walk.Node(root, -1);
   // The size may reach past the last extent: a sparse tail.

@@ -77,6 +77,21 @@ std::optional<InodeFields> ReadInode(const OpenVolume& volume, uint32_t inodeNum
   return DecodeInode(std::span<const uint8_t, kMinInodeSize>(sector.data() + location->offsetInSector, kMinInodeSize));
 }
 
+bool ReadInodeRecord(const OpenVolume& volume, uint32_t inodeNumber, std::vector<uint8_t>& record) {
+  const auto location = LocateInode(volume.layout, volume.inodeSize, volume.inodeTables, inodeNumber);
+  // Records are aligned to their size (a power of two, at most a block): one smaller than a sector lies inside
+  // one, a larger one begins one.
+  constexpr uint32_t kLargestBlock = 65536;
+  const uint32_t size = volume.inodeSize;
+  if (!location || size < kMinInodeSize || size > kLargestBlock || (size & (size - 1)) != 0) return false;
+  const uint32_t sectors = (location->offsetInSector + volume.inodeSize + kSectorSize - 1) / kSectorSize;
+  std::vector<uint8_t> buffer(uint64_t{sectors} * kSectorSize);
+  ReadVolumeSectors(volume, location->sector, sectors, buffer);
+  record.assign(buffer.begin() + location->offsetInSector,
+                buffer.begin() + location->offsetInSector + volume.inodeSize);
+  return true;
+}
+
 void ReadInodeSummary(const OpenVolume& volume, uint32_t inodeNumber, uint32_t& mtime, uint64_t& size) {
   const auto inode = ReadInode(volume, inodeNumber);
   if (!inode) return;

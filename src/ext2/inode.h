@@ -59,6 +59,10 @@ std::optional<InodeLocation> LocateInode(const Ext2Volume& layout, uint32_t inod
 // Reads inode N; nullopt when it lies beyond the last group (nothing is read then).
 std::optional<InodeFields> ReadInode(const OpenVolume& volume, uint32_t inodeNumber);
 
+// Reads the whole record of inode N (the volume's inode size) into `record`; false when it lies beyond the last
+// group or the size is not a whole number of records per sector or sectors per record.
+bool ReadInodeRecord(const OpenVolume& volume, uint32_t inodeNumber, std::vector<uint8_t>& record);
+
 // The modification time and size of inode N; both stay at the caller's preset when it lies beyond the last group.
 void ReadInodeSummary(const OpenVolume& volume, uint32_t inodeNumber, uint32_t& mtime, uint64_t& size);
 

@@ -7,6 +7,7 @@
 
 #include "ext2/block_list.h"
 #include "ext2/directory_parser.h"
+#include "ext2/inline_data.h"
 #include "ext2/inode.h"
 #include "ext2/quick_analysis.h"
 
@@ -121,6 +122,10 @@ void RelinkDirectory(Ext2Workspace& workspace, uint32_t folderInode, RelinkState
     entries.AppendFileEntry(entry.name, file.inode, folderInode, file.mtime, file.size, file.fileType);
     ++entries.fileCount;
   };
+  if (blocks.isInline()) {
+    ParseInlineDirectory(blocks.inlineBytes(), nullptr, onEntry);
+    return;
+  }
   for (const BlockList::Run& run : blocks.runs()) {
     if (run.firstBlock == 0) return;
     for (uint32_t i = 0; i < run.count; ++i) {

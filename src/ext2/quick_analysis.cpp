@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ext2/directory_parser.h"
+#include "ext2/inline_data.h"
 #include "platform/product.h"
 
 namespace sm::ext2 {
@@ -42,6 +43,11 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
       ++entries.fileCount;
     }
   };
+  if (blocks.isInline()) {
+    if (!ParseInlineDirectory(blocks.inlineBytes(), &stop.flag(), onEntry) || blocks.damaged())
+      workspace.damage.Add({DamageKind::FolderBlockBroken, folderInode, 0});
+    return;
+  }
   // Directory data ends at its first hole.
   for (const BlockList::Run& run : blocks.runs()) {
     if (run.firstBlock == 0) return;
@@ -104,8 +110,8 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
   observer.FileListFilled();
 }
 
-OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32_t partitionStart,
-                             uint32_t partitionSectors, AnalysisObserver& observer) {
+OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint64_t partitionStart,
+                             uint64_t partitionSectors, AnalysisObserver& observer) {
   const OpenOutcome opened =
       OpenExt2Volume(workspace.volume, disk.reader(), partitionStart, partitionSectors, observer);
   if (!opened.opened()) {

@@ -43,6 +43,20 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
   const uint32_t runBlocks = std::max<uint32_t>(1, kRunReadBytes / blockSize);
   if (buffer.size() < uint64_t{runBlocks} * blockSize) buffer.resize(uint64_t{runBlocks} * blockSize);
 
+  if (blocks.isInline()) {
+    // The data is in the inode record: what it holds is written, a size beyond it leaves the file short.
+    const std::vector<uint8_t>& data = blocks.inlineBytes();
+    const uint64_t bytes = std::min<uint64_t>(size, data.size());
+    if (keepGoing && !keepGoing()) {
+      result.interrupted = true;
+    } else if (const int error = WriteAll(fd, data.data(), bytes, 0)) {
+      result.writeError = error;
+    } else {
+      result.written = bytes;
+      if (afterChunk) afterChunk(bytes);
+    }
+    return result;
+  }
   for (const ext2::BlockList::Run& run : blocks.runs()) {
     for (uint32_t done = 0; done < run.count && result.written < size;) {
       if (keepGoing && !keepGoing()) {

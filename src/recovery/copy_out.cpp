@@ -313,6 +313,7 @@ bool CopyOutEngine::MayReplace(const std::string& fullPath) {
 namespace {
 
 bool MapsAnyBlock(const ext2::BlockList& blocks) {
+  if (blocks.isInline()) return true;  // the data is in the inode record
   for (const ext2::BlockList::Run& run : blocks.runs())
     if (run.firstBlock != 0 && run.count > 0) return true;
   return false;
@@ -366,8 +367,9 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   // A damaged map cannot say where the file's data ends: its size field may be as damaged as its pointers (a
   // self-referencing indirect block with a size of gigabytes). The copy ends at the last block the map names, and
   // the file counts with those that hold zeros.
-  const uint64_t copySize =
-      blocks_.damaged() ? std::min<uint64_t>(size, blocks_.mappedEnd() * workspace_.volume.blockSize()) : size;
+  const uint64_t reach =
+      blocks_.isInline() ? blocks_.inlineBytes().size() : blocks_.mappedEnd() * workspace_.volume.blockSize();
+  const uint64_t copySize = blocks_.damaged() ? std::min<uint64_t>(size, reach) : size;
 
   struct stat existing {};
   const bool exists = ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;

@@ -376,7 +376,7 @@ void MainWizard::StartAnalysis() {
   folderTree_->shown = false;
   ShowPage(Page::Analysing);
   DiskContext& disk = Disk();
-  const uint32_t start = context_.partitionStart, sectors = context_.partitionSectors;
+  const uint64_t start = context_.partitionStart, sectors = context_.partitionSectors;
   ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
   host_.StartWorker(
       [this, &disk, start, sectors, &reports] { ext2::RunQuickAnalysis(workspace_, disk, start, sectors, reports); });

@@ -77,13 +77,15 @@ class CliRecoverTest : public ::testing::Test {
 
   // Makes the file system from src_, puts it in partition 0 of a disk image and makes that disk 0.
   void MakeDisk(uint32_t blockSize = 4096, uint64_t sizeBytes = 24 << 20, std::vector<std::string> debugfs = {},
-                const std::string& fsType = "ext2") {
+                const std::string& fsType = "ext2", std::vector<std::string> mke2fsArgs = {}) {
     fsImage_ = env_.File("fs.img");
     testing::ExtFsOptions options;
     options.fsType = fsType;
     options.blockSize = blockSize;
     options.sizeBytes = sizeBytes;
     options.sourceDir = src_;
+    options.extraArgs = std::move(mke2fsArgs);
+    if (!options.extraArgs.empty()) options.inodeSize = 256;  // room for the attributes of inline data
     testing::MakeExtFileSystem(fsImage_, options);
     if (!debugfs.empty()) testing::RunDebugfs(fsImage_, debugfs);
     PutOnDisk();
@@ -199,23 +201,66 @@ TEST_F(CliRecoverTest, Ext4FilesComeBackByteForByteWithTheirTimes) {
   EXPECT_EQ(st.st_mtime, 1136073600);
 }
 
+// Small files and folders whose data lies in the inode itself (i_block, then the value of the "system.data"
+// extended attribute), beside ordinary ones: every file comes back whole, every folder with all its entries.
+TEST_F(CliRecoverTest, InlineDataFilesAndFoldersComeBackByteForByte) {
+  testing::WriteTreeFile(src_, "tiny/five", "12345");
+  testing::WritePatternFile(src_ + "/tiny/sixty", 60, 1);
+  testing::WritePatternFile(src_ + "/tiny/whole_block", 4000, 3);
+  testing::WriteTreeFile(src_, "tiny/empty", "");
+  for (int i = 0; i < 3; ++i) testing::WriteTreeFile(src_, "small_folder/n" + std::to_string(i), "x");
+  fs::create_directories(src_ + "/small_folder/empty_folder");
+  SetMtime(src_ + "/tiny/five", 1136073600);
+  // mke2fs keeps up to 60 bytes in i_block; what the kernel puts beyond them goes into the attribute: a file's
+  // tail, and a folder's further entries (here one more name for "five").
+  const std::string tail = "and its tail, kept in the attribute";
+  testing::WriteTreeFile(env_.File("values"), "tail", tail);
+  MakeDisk(4096, 16 << 20, {}, "ext4", {"-O", "inline_data"});
+  const std::string five = testing::RunDebugfs(fsImage_, {"stat /tiny/five"}, false);
+  const uint32_t fiveInode = static_cast<uint32_t>(std::stoul(five.substr(five.find("Inode: ") + 7)));
+  std::string entry(16, '\0');  // inode, rec_len 16, name length 5, type 1 (file), "extra" and padding
+  for (int i = 0; i < 4; ++i) entry[i] = static_cast<char>(fiveInode >> (8 * i));
+  entry[4] = 16;
+  entry[6] = 5;
+  entry[7] = 1;
+  entry.replace(8, 5, "extra");
+  testing::WriteTreeFile(env_.File("values"), "entry", entry);
+  testing::RunDebugfs(
+      fsImage_, {"ea_set -f " + env_.File("values/tail") + " /tiny/sixty system.data",
+                 "sif /tiny/sixty size " + std::to_string(60 + tail.size()),
+                 "ea_set -f " + env_.File("values/entry") + " /small_folder system.data", "sif /small_folder size 76"});
+  PutOnDisk();
+  const std::string sixty = testing::RunDebugfs(fsImage_, {"stat /tiny/sixty", "ls /small_folder"}, false);
+  ASSERT_NE(sixty.find("Size of inline data: " + std::to_string(60 + tail.size())), std::string::npos) << sixty;
+  ASSERT_NE(sixty.find("extra"), std::string::npos) << sixty;  // the fixture is what it claims
+  std::ofstream(src_ + "/tiny/sixty", std::ios::app) << tail;
+  testing::WriteTreeFile(src_, "small_folder/extra", "12345");
+
+  std::string output;
+  ASSERT_EQ(Recover("", &output), 0) << output;
+  ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
+  EXPECT_TRUE(fs::is_directory(out_ + "/small_folder/empty_folder"));
+  struct stat st {};
+  ASSERT_EQ(::stat((out_ + "/tiny/five").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, 1136073600);
+}
+
 TEST_F(CliRecoverTest, AVolumeWithFeaturesItCannotReadIsRefusedByName) {
   testing::WriteTreeFile(src_, "a.txt", "a");
   MakeDisk(4096, 16 << 20, {"feature -metadata_csum"}, "ext4");
-  // s_feature_incompat gains inline_data (which this program does not read) and an unnamed bit.
+  // s_feature_incompat gains encrypt (which this program does not read) and an unnamed bit.
   std::ifstream in(fsImage_, std::ios::binary);
   in.seekg(1024 + 96);
   uint8_t word[4] = {};
   in.read(reinterpret_cast<char*>(word), 4);
   in.close();
-  word[1] |= 0x80;  // 0x8000 inline_data
+  word[2] |= 0x01;  // 0x10000 encrypt
   word[3] |= 0x40;  // 0x40000000
   testing::WriteBytesAt(fsImage_, 1024 + 96, {word[0], word[1], word[2], word[3]});
   PutOnDisk();
   std::string output;
   EXPECT_EQ(Recover("", &output), 1) << output;
-  EXPECT_NE(output.find("unsupported file-system features: inline_data, incompat_0x40000000"), std::string::npos)
-      << output;
+  EXPECT_NE(output.find("unsupported file-system features: encrypt, incompat_0x40000000"), std::string::npos) << output;
   EXPECT_FALSE(fs::exists(out_ + "/a.txt"));
 }
 

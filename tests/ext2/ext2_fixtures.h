@@ -123,6 +123,10 @@ namespace sm::ext2::testing {
 inline std::string ReadThroughBlockList(const OpenVolume& volume, uint32_t inode, uint64_t size) {
   BlockList blocks;
   LoadBlockList(volume, inode, blocks);
+  if (blocks.isInline()) {
+    const std::vector<uint8_t>& bytes = blocks.inlineBytes();
+    return std::string(bytes.begin(), bytes.begin() + static_cast<long>(std::min<uint64_t>(size, bytes.size())));
+  }
   std::string data;
   std::vector<uint8_t> block(volume.blockSize());
   for (uint64_t k = 0; k < blocks.size() && data.size() < size; ++k) {

@@ -29,6 +29,7 @@ struct Variant {
   std::vector<std::string> extraArgs;
   uint32_t incompatPresent;  // what the variant is about, checked so that a changed mke2fs cannot void the test
   uint32_t incompatAbsent;
+  std::vector<std::string> debugfsAfter = {};  // corrections of what mke2fs made
 };
 
 std::string VariantName(const ::testing::TestParamInfo<Variant>& info) { return info.param.name; }
@@ -76,6 +77,7 @@ TEST_P(Ext4ImageTest, ListsTheSourceTreeAndReadsEveryFileBitExact) {
   options.extraArgs = variant.extraArgs;
   const std::string fs = env_.File("fs.img");
   sm::testing::MakeExtFileSystem(fs, options);
+  if (!variant.debugfsAfter.empty()) sm::testing::RunDebugfs(fs, variant.debugfsAfter);
   // Hash the large folder as the kernel would have: a linear reader must step over the index blocks.
   ASSERT_EQ(system(("/sbin/e2fsck -fyD " + fs + " >/dev/null 2>&1; true").c_str()), 0);
   testing::MakeDiskWith(env_, fs);
@@ -111,15 +113,19 @@ TEST_P(Ext4ImageTest, ListsTheSourceTreeAndReadsEveryFileBitExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, Ext4ImageTest,
-    ::testing::Values(Variant{"Debian12Defaults", 4096, {}, kIncompat64Bit | kIncompatFlexBg, kIncompatMetaBg},
-                      Variant{"OneKiBBlocks", 1024, {}, kIncompat64Bit | kIncompatFlexBg, 0},
-                      Variant{"NoFlexBg", 4096, {"-O", "^flex_bg"}, 0, kIncompatFlexBg},
-                      // 16 groups of tables in group 0, read through flex_bg's descriptors.
-                      Variant{"FlexBgSixteenGroups", 4096, {"-g", "1024"}, kIncompatFlexBg, 0},
-                      // 64 groups: four meta groups, whose descriptor blocks lie in groups 0, 16, 32 and 48.
-                      Variant{"MetaBg", 1024, {"-O", "^resize_inode,meta_bg", "-g", "1024"}, kIncompatMetaBg, 0},
-                      Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit},
-                      Variant{"SparseSuper2", 4096, {"-O", "sparse_super2", "-g", "1024"}, 0, 0}),
+    ::testing::Values(
+        Variant{"Debian12Defaults", 4096, {}, kIncompat64Bit | kIncompatFlexBg, kIncompatMetaBg},
+        Variant{"OneKiBBlocks", 1024, {}, kIncompat64Bit | kIncompatFlexBg, 0},
+        Variant{"NoFlexBg", 4096, {"-O", "^flex_bg"}, 0, kIncompatFlexBg},
+        // 16 groups of tables in group 0, read through flex_bg's descriptors.
+        Variant{"FlexBgSixteenGroups", 4096, {"-g", "1024"}, kIncompatFlexBg, 0},
+        // 64 groups: four meta groups, whose descriptor blocks lie in groups 0, 16, 32 and 48.
+        Variant{"MetaBg", 1024, {"-O", "^resize_inode,meta_bg", "-g", "1024"}, kIncompatMetaBg, 0},
+        Variant{"No64Bit", 4096, {"-O", "^64bit,^metadata_csum"}, 0, kIncompat64Bit},
+        Variant{"SparseSuper2", 4096, {"-O", "sparse_super2", "-g", "1024"}, 0, 0},
+        // mke2fs -d drops a trailing hole from a file's size when it writes inline data (e2fsprogs
+        // 1.47): the size is set back so that the image holds the source tree.
+        Variant{"InlineData", 4096, {"-O", "inline_data"}, kIncompatInlineData, 0, {"sif /sparse.bin size 1536000"}}),
     VariantName);
 
 // The first data block of a file, from debugfs's "blocks" (its banner comes first; the numbers last).
@@ -273,6 +279,71 @@ TEST(Ext4FeatureTest, AVolumeWithoutTheFiletypeFeatureTakesEntryTypesFromTheInod
   for (const EntryNode& node : workspace.entries.FileList()) files.insert(testing::EntryPath(workspace.entries, node));
   EXPECT_EQ(folders, (std::set<std::string>{"folder", "folder/inner", "lost+found"}));
   EXPECT_EQ(files, (std::set<std::string>{"folder/inner/file.txt", "top.txt"}));
+}
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// A volume of more than 2^32 blocks: 17 TiB, sparse, in memory (a file system with 4 KiB blocks cannot hold a file
+// that large). The data of one file is moved past block 2^32 and its extent pointed there: the block count, the
+// descriptors' inode tables and the extent's start all need their high halves.
+TEST(Ext4WideVolumeTest, BlockNumbersPastThirtyTwoBitsAreReadBitExact) {
+  const std::string shm = "/dev/shm";
+  if (!std::filesystem::is_directory(shm) || ::access(shm.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no /dev/shm to hold a sparse 17 TiB image";
+  sm::testing::TestEnvironment env;
+  const std::string source = env.File("source");
+  WritePatternFile(source + "/far.bin", 3 * 4096 + 100, 7);
+  WriteTreeFile(source, "near.txt", "near");
+  const std::string image = shm + "/salvagemeister-wide-" + std::to_string(::getpid()) + ".img";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } removeAtEnd{image};
+  ExtFsOptions options;
+  options.fsType = "ext4";
+  options.blockSize = 4096;
+  options.inodeSize = 256;
+  options.sizeBytes = uint64_t{17} << 40;
+  options.sourceDir = source;
+  options.extraArgs = {"-O", "^has_journal,^metadata_csum", "-E", "lazy_itable_init=1,nodiscard"};
+  sm::testing::MakeExtFileSystem(image, options);
+
+  // Where far.bin's inode lies ("located at block B, offset 0xO") and its data, moved to block 2^32 + 1000.
+  const std::string where = sm::testing::RunDebugfs(image, {"imap /far.bin"}, false);
+  const size_t at = where.find("located at block ");
+  ASSERT_NE(at, std::string::npos) << where;
+  const uint64_t inodeBlock = std::stoull(where.substr(at + 17));
+  const uint64_t inodeOffset = std::stoull(where.substr(where.find("offset ", at) + 7), nullptr, 16);
+  const uint64_t far = (uint64_t{1} << 32) + 1000;
+  const std::string content = testing::FileContent(source + "/far.bin");
+  sm::testing::WriteBytesAt(image, far * 4096, std::vector<uint8_t>(content.begin(), content.end()));
+  // The first extent follows the 12-byte header in i_block (inode offset 40): start high at +6, low at +8.
+  std::vector<uint8_t> start(6);
+  storeLe16(start, 0, static_cast<uint16_t>(far >> 32));
+  storeLe32(start, 2, static_cast<uint32_t>(far));
+  sm::testing::WriteBytesAt(image, inodeBlock * 4096 + inodeOffset + 40 + 12 + 6, start);
+  env.UseDisks({image});
+
+  Ext2Workspace workspace;
+  RecordingObserver observer;
+  ASSERT_EQ(RunQuickAnalysis(workspace, sm::testing::TestDisk(0), 0, options.sizeBytes / 512, observer).result,
+            OpenResult::Opened);
+  EXPECT_GT(workspace.volume.layout.blocksCount, uint64_t{1} << 32);
+  ASSERT_FALSE(workspace.volume.inodeTables.empty());
+  EXPECT_GT(workspace.volume.inodeTables.back(), uint64_t{1} << 32) << "the last groups' tables lie past 2^32";
+  const EntryNode* farNode = nullptr;
+  for (const EntryNode& f : workspace.entries.FileList())
+    if (f.name == "far.bin") farNode = &f;
+  ASSERT_NE(farNode, nullptr);
+  BlockList blocks;
+  LoadBlockList(workspace.volume, farNode->inode, blocks);
+  EXPECT_EQ(blocks[0], far);
+  EXPECT_FALSE(blocks.damaged());
+  EXPECT_TRUE(testing::ReadThroughBlockList(workspace.volume, farNode->inode, content.size()) == content);
 }
 
 }  // namespace

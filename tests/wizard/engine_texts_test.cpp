@@ -59,7 +59,7 @@ TEST(OpenFailureTextTest, NamesTheFeaturesOrTheFieldThatRefusedTheVolume) {
 TEST(FeatureNamesTest, EveryKnownBitHasItsToolName) {
   EXPECT_EQ(IncompatFeatureNames(kIncompatReadable),
             "filetype, needs_recovery, meta_bg, extent, 64bit, mmp, flex_bg, ea_inode, metadata_csum_seed, "
-            "large_dir, casefold");
+            "large_dir, inline_data, casefold");
   EXPECT_EQ(RoCompatFeatureNames(0x400 | 0x80000000), "metadata_csum, ro_compat_0x80000000");
   EXPECT_EQ(IncompatFeatureNames(0), "");
 }
