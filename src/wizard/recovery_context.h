@@ -24,6 +24,8 @@ struct RecoveryContext {
   uint64_t partitionStart = 0;
   bool exitQuestionOpen = false;
   bool treeHasFocus = false;
+  // The user chose the mode with a click or the keyboard: moving the pointer over the radios no longer changes it.
+  bool modeChosen = false;
 };
 
 // The disk number a label names: its text after the first four characters ("Disk3" gives 3).
