@@ -19,9 +19,9 @@ class QuietWizard : public sm::reports::StateWizard {
   uint16_t DiskNumber() const override { return disk_; }
   void SetDiskNumber(uint16_t disk) override { disk_ = disk; }
   std::string DiskModel() const override { return {}; }
-  uint32_t PartitionSectors() const override { return 0; }
-  uint32_t PartitionStart() const override { return 0; }
-  void SetPartition(uint32_t, uint32_t) override {}
+  uint64_t PartitionSectors() const override { return 0; }
+  uint64_t PartitionStart() const override { return 0; }
+  void SetPartition(uint64_t, uint64_t) override {}
   std::optional<std::string> AskSaveStateFile() override { return std::nullopt; }
   std::optional<std::string> AskOpenStateFile() override { return std::nullopt; }
   void RecreatePartitionTree() override {}

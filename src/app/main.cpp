@@ -8,8 +8,11 @@
 #include "app/first_step_check.h"
 #include "disk/sector_reader.h"
 #include "platform/disk_list.h"
+#include "platform/message_box.h"
+#include "platform/product.h"
 #include "ui/main_window.h"
 #include "widgets/art.h"
+#include "wizard/disk_path_check.h"
 
 namespace {
 
@@ -60,6 +63,8 @@ int main(int argc, char** argv) {
   sm::ui::MainWizardDialog window;
   if (!window.Open()) return checkFirstStep ? 1 : 0;
   window.show();
+  if (const auto missing = sm::wizard::MissingDisksMessage(disks); missing && !checkFirstStep)
+    sm::ShowMessage({*missing, sm::kAppTitle, sm::MessageIcon::Warning, sm::MessageButtons::Ok, true});
   if (checkFirstStep) return sm::app::CheckFirstStep(window);
   return app.exec();
 }

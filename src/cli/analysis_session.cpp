@@ -61,11 +61,9 @@ PartitionInfo ChoosePartition(const CommandContext& context, const std::string& 
                          std::to_string(diskSectors) + " sectors)"};
     uint64_t sectors = diskSectors - first;
     if (const auto given = o.Value("sectors")) sectors = ParseUnsignedOption("sectors", *given);
-    if (first > UINT32_MAX || sectors > UINT32_MAX)
-      throw CommandError{"partitions beyond 2 TiB are not read yet (--start and --sectors must fit in 32 bits)"};
     PartitionInfo chosen;
-    chosen.startSector = static_cast<uint32_t>(first);
-    chosen.sectorCount = static_cast<uint32_t>(sectors);
+    chosen.startSector = first;
+    chosen.sectorCount = sectors;
     return chosen;
   }
   if (o.Has("sectors")) throw UsageError{command + ": --sectors goes with --start"};

@@ -30,9 +30,9 @@ class CliStateWizard : public reports::StateWizard {
   void OnRestoringPartitions() override {}
   void OnPartitionsRestored() override {}
   std::string DiskModel() const override { return context_.diskModel; }
-  uint32_t PartitionSectors() const override { return context_.partitionSectors; }
-  uint32_t PartitionStart() const override { return context_.partitionStart; }
-  void SetPartition(uint32_t sectors, uint32_t start) override {
+  uint64_t PartitionSectors() const override { return context_.partitionSectors; }
+  uint64_t PartitionStart() const override { return context_.partitionStart; }
+  void SetPartition(uint64_t sectors, uint64_t start) override {
     context_.partitionSectors = sectors;
     context_.partitionStart = start;
   }

@@ -37,10 +37,10 @@ inline constexpr uint32_t kIncompatCasefold = 0x20000;
 
 // The incompat features this program reads. A volume with any other is refused: reading it as if the feature
 // were absent would list wrong or empty folders.
-inline constexpr uint32_t kIncompatReadable =
-    kIncompatFiletype | kIncompatRecover | kIncompatMetaBg | kIncompatExtents | kIncompat64Bit | kIncompatMmp |
-    kIncompatFlexBg | kIncompatEaInode | kIncompatCsumSeed | kIncompatLargeDir | kIncompatCasefold |
-    kIncompatInlineData;
+inline constexpr uint32_t kIncompatReadable = kIncompatFiletype | kIncompatRecover | kIncompatMetaBg |
+                                              kIncompatExtents | kIncompat64Bit | kIncompatMmp | kIncompatFlexBg |
+                                              kIncompatEaInode | kIncompatCsumSeed | kIncompatLargeDir |
+                                              kIncompatCasefold | kIncompatInlineData;
 
 // s_feature_ro_compat bits.
 inline constexpr uint32_t kRoCompatSparseSuper = 0x1;
@@ -90,12 +90,12 @@ struct ExtSuperblock {
   uint32_t SectorsPerBlock() const { return (uint32_t{1024} << (logBlockSize & 31)) / 512; }
   // s_blocks_count × sectors per block, in 32 bits.
   uint32_t SectorCount() const { return blocksCount * SectorsPerBlock(); }
-  // The volume's sectors in 64 bits: the high half of the block count counts with the 64bit feature only.
-  uint64_t VolumeSectors() const {
-    const uint64_t blocks =
-        (featureIncompat & kIncompat64Bit) ? (uint64_t{blocksCountHigh} << 32) | blocksCount : uint64_t{blocksCount};
-    return blocks * SectorsPerBlock();
+  // The block count in 64 bits: its high half counts with the 64bit feature only.
+  uint64_t BlocksCount() const {
+    return (featureIncompat & kIncompat64Bit) ? (uint64_t{blocksCountHigh} << 32) | blocksCount : uint64_t{blocksCount};
   }
+  // The volume's sectors in 64 bits.
+  uint64_t VolumeSectors() const { return BlocksCount() * SectorsPerBlock(); }
 };
 
 ExtSuperblock DecodeExtSuperblock(std::span<const uint8_t, kSectorSize> sector);

@@ -33,19 +33,19 @@ void AppendDataBlock(const OpenVolume& volume, uint64_t block, BlockList& list) 
     list.MarkDamaged();
     list.AppendHoles(1);
   } else {
-    list.Append(static_cast<uint32_t>(block));
+    list.Append(block);
   }
 }
 
-uint32_t BlockList::operator[](uint64_t index) const {
+uint64_t BlockList::operator[](uint64_t index) const {
   if (index >= size_) return 0;
   auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
                              [](uint64_t i, const Run& run) { return i < run.firstIndex; });
   const Run& run = *(it - 1);
-  return run.firstBlock == 0 ? 0 : run.firstBlock + static_cast<uint32_t>(index - run.firstIndex);
+  return run.firstBlock == 0 ? 0 : run.firstBlock + (index - run.firstIndex);
 }
 
-void BlockList::Append(uint32_t block) {
+void BlockList::Append(uint64_t block) {
   if (block == 0) {
     AppendHoles(1);
     return;
@@ -54,7 +54,7 @@ void BlockList::Append(uint32_t block) {
   mappedEnd_ = size_ + 1;
   if (!runs_.empty()) {
     Run& last = runs_.back();
-    if (last.firstBlock != 0 && last.count < kMaxRunCount && uint64_t{last.firstBlock} + last.count == block) {
+    if (last.firstBlock != 0 && last.count < kMaxRunCount && last.firstBlock + last.count == block) {
       ++last.count;
       ++size_;
       return;

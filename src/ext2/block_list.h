@@ -16,17 +16,17 @@ class BlockList {
  public:
   struct Run {
     uint64_t firstIndex = 0;  // entry number of the run's first block
-    uint32_t firstBlock = 0;  // 0: a run of holes
+    uint64_t firstBlock = 0;  // 0: a run of holes
     uint32_t count = 0;
   };
 
   uint64_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Entry `index`, or 0 beyond the end.
-  uint32_t operator[](uint64_t index) const;
+  uint64_t operator[](uint64_t index) const;
   const std::vector<Run>& runs() const { return runs_; }
 
-  void Append(uint32_t block);
+  void Append(uint64_t block);
   void AppendHoles(uint64_t count);
   void clear();
 

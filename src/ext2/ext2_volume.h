@@ -12,29 +12,30 @@
 
 namespace sm::ext2 {
 
-// The eleven layout numbers of the open partition, in the order the recovery-state file stores them.
+// The eleven layout numbers of the open partition, in the order the recovery-state file stores them. Sector and
+// block numbers are 64-bit: partitions past 2 TiB and volumes of 2^32 blocks and more (ext4's 64bit feature).
 struct Ext2Volume {
-  uint32_t partitionSectorCount = 0;
-  uint32_t partitionStartSector = 0;
+  uint64_t partitionSectorCount = 0;
+  uint64_t partitionStartSector = 0;
   uint32_t sectorsPerBlock = 0;  // 2, 4 or 8
-  uint32_t blocksCount = 0;
+  uint64_t blocksCount = 0;
   uint32_t inodesCount = 0;
   uint32_t blocksPerGroup = 0;
   uint32_t inodesPerGroup = 0;
   uint32_t groupCount = 0;  // inodesCount / inodesPerGroup, remainder dropped
-  uint32_t superblockSector = 0;
+  uint64_t superblockSector = 0;
   uint32_t sectorsPerGroup = 0;
-  uint32_t descriptorSector = 0;
+  uint64_t descriptorSector = 0;
 };
 
 // The first inode-table block of each block group, in group order.
-using InodeTableList = std::vector<uint32_t>;
+using InodeTableList = std::vector<uint64_t>;
 
 inline constexpr uint32_t kMinInodeSize = 128;
 inline constexpr uint32_t kClassicDescriptorSize = 32;
 
-// The superblock's feature words and what follows from them. Not in the recovery-state file: ReloadInodeSize
-// reads them again from the superblock.
+// The superblock's feature words and what follows from them. The recovery-state file keeps them in its trailer;
+// for older files ReloadInodeSize reads them again from the superblock.
 struct VolumeFeatures {
   uint32_t compat = 0;
   uint32_t incompat = 0;

@@ -111,8 +111,8 @@ void ShowFolderTreeAndRoot(Ext2Workspace& workspace, AnalysisObserver& observer)
   observer.FileListFilled();
 }
 
-OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32_t partitionStart,
-                             uint32_t partitionSectors, AnalysisObserver& observer) {
+OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint64_t partitionStart,
+                             uint64_t partitionSectors, AnalysisObserver& observer) {
   const OpenOutcome opened =
       OpenExt2Volume(workspace.volume, disk.reader(), partitionStart, partitionSectors, observer);
   if (!opened.opened()) {

@@ -25,8 +25,8 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
 // The whole quick (or advanced) analysis of the partition at `partitionStart` of the context's disk: opening, the
 // breadth-first walk from the root (ended early by the context's stop request, which it clears), the folder tree,
 // the root's rows and the log lines. Returns how the opening went; only an opened volume continues past it.
-OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint32_t partitionStart,
-                             uint32_t partitionSectors, AnalysisObserver& observer);
+OpenOutcome RunQuickAnalysis(Ext2Workspace& workspace, DiskContext& disk, uint64_t partitionStart,
+                             uint64_t partitionSectors, AnalysisObserver& observer);
 
 // Notes every entry whose inode lies in a sector the reader gave up.
 void NoteUnreadableInodes(Ext2Workspace& workspace);

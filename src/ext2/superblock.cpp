@@ -32,7 +32,7 @@ std::string_view SuperblockCheckText(SuperblockCheck check) {
     case SuperblockCheck::InodesCountMismatch:
       return "the inode count is not the group count times the inodes per group";
     case SuperblockCheck::TooManyBlocks:
-      return "the volume has 2^32 blocks or more";
+      return "the volume claims more blocks than ext4 can address";
     case SuperblockCheck::BadDescriptorSize:
       return "group descriptor size is not a power of two from 32 to 1024";
   }
@@ -64,7 +64,7 @@ uint32_t InodeSizeOf(const SuperblockFields& fields, uint32_t blockSize) {
   return powerOfTwo && size >= kMinInodeSize && size <= blockSize ? size : 0;
 }
 
-SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+SuperblockCheck CheckSuperblock(uint64_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
                                 OpenVolume& volume) {
   const SuperblockFields f = DecodeSuperblock(sector);
   if (f.magic != kExt2Magic) return SuperblockCheck::BadMagic;
@@ -72,7 +72,10 @@ SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, 
   const uint32_t blockSize = uint32_t{1024} << (f.logBlockSize & 31);
   const uint32_t sectorsPerBlock = blockSize / kSectorSize;
   if (sectorsPerBlock != 2 && sectorsPerBlock != 4 && sectorsPerBlock != 8) return SuperblockCheck::BadBlockSize;
-  if (f.blocksCount == 0 || f.inodesCount == 0) return SuperblockCheck::ZeroCount;
+  // With the 64bit feature the block count has a high half; ext4 addresses blocks in 48 bits.
+  const bool wide = f.revLevel != 0 && f.has(kIncompat64Bit);
+  const uint64_t blocksCount = uint64_t{f.blocksCount} | (wide ? uint64_t{f.blocksCountHigh} << 32 : 0);
+  if (blocksCount == 0 || f.inodesCount == 0) return SuperblockCheck::ZeroCount;
   if (f.blocksPerGroup == 0 || f.inodesPerGroup == 0) return SuperblockCheck::ZeroPerGroup;
   if (f.inodesPerGroup > f.inodesCount) return SuperblockCheck::InodesPerGroupExceedsCount;
   // A volume of one group may be shorter than its nominal group (mke2fs makes such volumes up to 8 × block size
@@ -85,19 +88,18 @@ SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, 
   // One inode bitmap block describes the group's inodes; a larger count is damage, and would keep the lost-data
   // search busy for hours.
   if (f.inodesPerGroup > 8 * blockSize) return SuperblockCheck::InodesPerGroupTooLarge;
-  const bool wide = f.revLevel != 0 && f.has(kIncompat64Bit);
-  if (wide && f.blocksCountHigh != 0) return SuperblockCheck::TooManyBlocks;
+  if (blocksCount >= (uint64_t{1} << 48)) return SuperblockCheck::TooManyBlocks;
   const uint32_t descriptorSize = DescriptorSizeOf(f);
   if (descriptorSize == 0) return SuperblockCheck::BadDescriptorSize;
   // Every group has the same number of inodes, so the inode count follows from the block count.
   const uint64_t firstDataBlock = blockSize == 1024 ? 1 : 0;
   const uint64_t groupsFromBlocks =
-      f.blocksCount > firstDataBlock ? (f.blocksCount - firstDataBlock + f.blocksPerGroup - 1) / f.blocksPerGroup : 0;
+      blocksCount > firstDataBlock ? (blocksCount - firstDataBlock + f.blocksPerGroup - 1) / f.blocksPerGroup : 0;
   if (uint64_t{f.inodesCount} != groupsFromBlocks * f.inodesPerGroup) return SuperblockCheck::InodesCountMismatch;
 
   Ext2Volume& v = volume.layout;
   v.sectorsPerBlock = sectorsPerBlock;
-  v.blocksCount = f.blocksCount;
+  v.blocksCount = blocksCount;
   v.inodesCount = f.inodesCount;
   v.blocksPerGroup = f.blocksPerGroup;
   v.inodesPerGroup = f.inodesPerGroup;

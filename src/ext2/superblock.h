@@ -24,11 +24,11 @@ inline SuperblockFields DecodeSuperblock(std::span<const uint8_t, kSectorSize> s
 // sectorsPerBlock, blocksCount, inodesCount, blocksPerGroup, inodesPerGroup, groupCount, sectorsPerGroup and
 // superblockSector into `volume.layout` and the inode size and revision beside them. On rejection `volume` is
 // left as it was.
-SuperblockCheck CheckSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+SuperblockCheck CheckSuperblock(uint64_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
                                 OpenVolume& volume);
 
 // The yes/no form of CheckSuperblock.
-inline bool ValidateSuperblock(uint32_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
+inline bool ValidateSuperblock(uint64_t sectorNumber, std::span<const uint8_t, kSectorSize> sector,
                                OpenVolume& volume) {
   return CheckSuperblock(sectorNumber, sector, volume) == SuperblockCheck::Accepted;
 }

@@ -17,7 +17,7 @@ enum class SuperblockCheck {
   UnsupportedFeatures,         // an incompat feature this program cannot read
   InodesPerGroupTooLarge,      // more inodes per group than one inode bitmap can describe (8 × block size)
   InodesCountMismatch,         // s_inodes_count is not the group count × inodes per group
-  TooManyBlocks,               // a 64-bit block count of 2^32 blocks or more
+  TooManyBlocks,               // a block count of 2^48 or more, beyond what ext4 addresses
   BadDescriptorSize,           // 64bit volume whose descriptor size is not a power of two from 32 to 1024
 };
 

@@ -39,7 +39,7 @@ void ReadSuperblockTail(OpenVolume& volume, AnalysisObserver& observer) {
   }
 }
 
-bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t sectorCount,
+bool SearchBackupSuperblock(OpenVolume& volume, uint64_t startSector, uint64_t sectorCount,
                             AnalysisObserver& observer) {
   observer.ShowProgressDisplay();
   std::vector<uint8_t> buffer(static_cast<size_t>(kScanStepSectors) * kScanStepsPerRead * kSectorSize);
@@ -58,9 +58,7 @@ bool SearchBackupSuperblock(OpenVolume& volume, uint32_t startSector, uint32_t s
         if (sector[56] != 0x53 || sector[57] != 0xEF) continue;
         const uint64_t sectorNumber = startSector + k + i;
         OpenVolume candidate = volume;
-        if (sectorNumber > UINT32_MAX || !ValidateSuperblock(static_cast<uint32_t>(sectorNumber), sector, candidate)) {
-          continue;
-        }
+        if (!ValidateSuperblock(sectorNumber, sector, candidate)) continue;
         const uint64_t group = DecodeSuperblock(sector).blockGroupNumber;
         if (group == 0) continue;
         const Ext2Volume& l = candidate.layout;
@@ -120,7 +118,7 @@ bool ReadDescriptorRun(const OpenVolume& volume, uint64_t firstSector, uint32_t 
       const uint64_t previous = tables.empty() ? 0 : tables.back();
       if (inodeTable == 0 || inodeTable >= volume.layout.blocksCount) return false;
       if (!anyOrder && inodeTable <= previous) return false;
-      tables.push_back(static_cast<uint32_t>(inodeTable));
+      tables.push_back(inodeTable);
     }
   }
   return true;
@@ -162,7 +160,7 @@ bool LoadMetaBgTables(OpenVolume& volume) {
     }
     if (!read) return false;
   }
-  volume.layout.descriptorSector = static_cast<uint32_t>(DescriptorCopySector(layout, 0));
+  volume.layout.descriptorSector = DescriptorCopySector(layout, 0);
   return true;
 }
 
@@ -185,7 +183,7 @@ bool LoadInodeTableList(OpenVolume& volume) {
     if (copy != 0 && !GroupHasSuperblock(volume, copy)) continue;
     volume.inodeTables.clear();
     if (ReadDescriptorRun(volume, firstSector, groups, volume.inodeTables)) {
-      volume.layout.descriptorSector = static_cast<uint32_t>(firstSector);
+      volume.layout.descriptorSector = firstSector;
       return true;
     }
   }
@@ -193,7 +191,7 @@ bool LoadInodeTableList(OpenVolume& volume) {
   return false;
 }
 
-OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t partitionStart, uint32_t partitionSectors,
+OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint64_t partitionStart, uint64_t partitionSectors,
                            AnalysisObserver& observer) {
   OpenOutcome outcome;
   volume.reader = &reader;
@@ -202,8 +200,7 @@ OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t pa
   std::array<uint8_t, kSectorSize> sector{};
   const uint64_t primary = uint64_t{partitionStart} + kPrimarySuperblockOffset;
   ReadVolumeSectors(volume, primary, 1, sector);
-  outcome.primaryCheck = primary <= UINT32_MAX ? CheckSuperblock(static_cast<uint32_t>(primary), sector, volume)
-                                               : SuperblockCheck::BadMagic;
+  outcome.primaryCheck = CheckSuperblock(primary, sector, volume);
   if (outcome.primaryCheck == SuperblockCheck::UnsupportedFeatures) {
     // Every backup carries the same features: scanning for one would only take time.
     outcome.result = OpenResult::UnsupportedFeatures;

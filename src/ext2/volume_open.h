@@ -38,7 +38,7 @@ bool LoadInodeTableList(OpenVolume& volume);
 
 // The opening sequence of an analysis: the primary superblock, else a backup found by scanning, then a
 // descriptor copy. Reads through `reader`; what failed is in the outcome, for the caller to say.
-OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint32_t partitionStart, uint32_t partitionSectors,
+OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint64_t partitionStart, uint64_t partitionSectors,
                            AnalysisObserver& observer);
 
 }  // namespace sm::ext2

@@ -154,9 +154,10 @@ const char* CopyVerdictName(CopyVerdict verdict) {
 CopyVerdict EvaluateSuperblockCopy(const SuperblockSector& sb, uint64_t c,
                                    std::span<const std::array<uint8_t, 16>> knownIds, PartitionCandidate* candidate) {
   if (!sb.hasMagic()) return CopyVerdict::NoMagic;
-  if (sb.blocksPerGroup == 0 || sb.inodesPerGroup == 0 || sb.blocksCount == 0 || sb.inodesCount == 0)
+  if (sb.blocksPerGroup == 0 || sb.inodesPerGroup == 0 || sb.BlocksCount() == 0 || sb.inodesCount == 0)
     return CopyVerdict::ZeroCount;
-  if (sb.inodesPerGroup > sb.inodesCount || sb.blocksPerGroup > sb.blocksCount) return CopyVerdict::PerGroupAboveTotal;
+  if (sb.inodesPerGroup > sb.inodesCount || sb.blocksPerGroup > sb.BlocksCount())
+    return CopyVerdict::PerGroupAboveTotal;
   const uint32_t spb = sb.SectorsPerBlock();
   if (spb != 2 && spb != 4 && spb != 8) return CopyVerdict::BadBlockSize;
   for (const auto& id : knownIds)

@@ -124,6 +124,8 @@ struct SavingProgressFields {
   std::string megabytesTotal;                // 1144
   std::optional<std::string> timeRemaining;  // 1146: "M Min S Sec"; empty: keep the shown text
   std::optional<std::string> timeElapsed;    // 1147
+  uint64_t fileBytesWritten = 0;             // the numbers behind 1074, for whoever needs them as numbers
+  uint64_t fileBytes = 0;
 };
 
 // What a save run shows. Called on the worker's thread; the GUI posts to its own thread, tests record.

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "recovery/copy_out_job.h"
+#include "recovery/progress_texts.h"
 
 namespace sm::recovery {
 namespace {
@@ -56,7 +57,8 @@ std::string CopyOutSummary(const CopyOutJob& job, size_t maxNames) {
     AddNames(text, job.failedFolders, maxNames);
   }
   AddLine(text, "Skipped by filters", job.filesFiltered);
-  AddLine(text, "Bytes written", job.bytesWritten);
+  // The exact count for scripts, and the size a person reads.
+  text += "Bytes written: " + std::to_string(job.bytesWritten) + " (" + SizeText(job.bytesWritten) + ")\n";
   return text;
 }
 

@@ -14,6 +14,8 @@ std::string CountPairText(uint64_t done, uint64_t total);
 std::string PercentText(uint64_t percent);
 // "N MB" of whole megabytes (bytes / 1048576).
 std::string MegabytesText(uint64_t megabytes);
+// A size as people read it: "512 bytes", "4.0 KB", "12.5 MB", "3.25 GB" (units of 1024).
+std::string SizeText(uint64_t bytes);
 // "M Min S Sec": 125 seconds read "2 Min 5 Sec".
 std::string MinutesSecondsText(int64_t seconds);
 

@@ -9,6 +9,7 @@
 #include "ext2/inode.h"
 #include "ext2/journal_lost_search.h"
 #include "ext2/quick_analysis.h"
+#include "ext2/superblock.h"
 #include "platform/disk_list.h"
 #include "platform/invoking_user.h"
 #include "platform/write_target.h"
@@ -42,6 +43,14 @@ void RestoreEntries(RecoveryStateData& state, StateWizard& wizard, ext2::Ext2Wor
   volume.inodeSize = state.inodeSize;
   volume.revLevel = state.revLevel;
   volume.inodeTables = std::move(state.inodeTables);
+  // The feature words decide how folders and sizes are read; files saved before they were kept take them from
+  // the volume's superblock, when the disk is there to read it.
+  if (state.hasFeatures) {
+    volume.features = state.features;
+  } else {
+    ext2::OpenVolume probe = volume;
+    volume.features = probe.reader != nullptr && ext2::ReloadInodeSize(probe) ? probe.features : ext2::VolumeFeatures{};
+  }
 
   ext2::EntryTree& entries = workspace.entries;
   entries.ResetEntryTree();

@@ -20,6 +20,7 @@ class Writer {
     storeLe32(b, 0, v);
     bytes_.insert(bytes_.end(), b.begin(), b.end());
   }
+  void High(uint64_t v) { U32(static_cast<uint32_t>(v >> 32)); }
   void Bytes(std::string_view text) { bytes_.insert(bytes_.end(), text.begin(), text.end()); }
   std::vector<uint8_t> Take() { return std::move(bytes_); }
 
@@ -58,6 +59,13 @@ class Reader {
     if (remaining() < 4) return false;
     v = loadLe32(bytes_, pos_);
     pos_ += 4;
+    return true;
+  }
+  // Puts the next word above the low half `v` already holds.
+  bool High(uint64_t& v) {
+    uint32_t high = 0;
+    if (!U32(high)) return false;
+    v = (v & 0xFFFFFFFFu) | (uint64_t{high} << 32);
     return true;
   }
   bool Text(size_t n, std::string& out) {
@@ -146,6 +154,31 @@ StateDamage ReadTrailer(Reader& r, RecoveryStateData& out) {
       e.size |= uint64_t{high} << 32;
     }
   }
+  // A version-1 trailer ends the file: bytes after it mean a damaged version number of a later trailer.
+  if (version == 1 && r.remaining() != 0) return StateDamage::BadTrailer;
+  if (version >= 3) {
+    if (!r.High(out.context.partitionSectors) || !r.High(out.context.partitionStart)) return StateDamage::BadTrailer;
+    uint32_t partitionCount = 0;
+    if (!r.U32(partitionCount) || partitionCount != out.partitions.size()) return StateDamage::BadTrailer;
+    for (SavedPartition& p : out.partitions)
+      if (!r.High(p.sectorCount) || !r.High(p.startSector)) return StateDamage::BadTrailer;
+    ext2::Ext2Volume& l = out.layout;
+    for (uint64_t* field :
+         {&l.partitionSectorCount, &l.partitionStartSector, &l.blocksCount, &l.superblockSector, &l.descriptorSector})
+      if (!r.High(*field)) return StateDamage::BadTrailer;
+    uint32_t tableCount = 0;
+    if (!r.U32(tableCount) || tableCount != out.inodeTables.size()) return StateDamage::BadTrailer;
+    for (uint64_t& block : out.inodeTables)
+      if (!r.High(block)) return StateDamage::BadTrailer;
+    ext2::VolumeFeatures& f = out.features;
+    for (uint32_t* field : {&f.compat, &f.incompat, &f.roCompat, &f.descriptorSize, &f.firstMetaBg, &f.backupGroups[0],
+                            &f.backupGroups[1]})
+      if (!r.U32(*field)) return StateDamage::BadTrailer;
+    // The descriptor size decides how descriptors are read again: the superblock's own rules hold.
+    if (!std::has_single_bit(f.descriptorSize) || f.descriptorSize < 32 || f.descriptorSize > 1024)
+      return StateDamage::BadTrailer;
+    out.hasFeatures = true;
+  }
   if (version >= 2) {
     const size_t checked = r.position();
     uint32_t stored = 0;
@@ -197,26 +230,27 @@ std::vector<uint8_t> EncodeRecoveryState(const StateContext& context, const Part
   w.Bytes(context.diskModel);
   w.U8(static_cast<uint8_t>(context.mode));
   w.U8(static_cast<uint8_t>(context.diskNumber));
-  w.U32(context.partitionSectors);
-  w.U32(context.partitionStart);
+  w.U32(static_cast<uint32_t>(context.partitionSectors));
+  w.U32(static_cast<uint32_t>(context.partitionStart));
   const uint32_t partitionCount = std::min(partitions.partitionCount, kMaxPartitions);
   w.U8(static_cast<uint8_t>(partitionCount));
   for (uint32_t i = 0; i < partitionCount; ++i) {
-    w.U32(partitions.records[i].sectorCount);
-    w.U32(partitions.records[i].startSector);
+    w.U32(static_cast<uint32_t>(partitions.records[i].sectorCount));
+    w.U32(static_cast<uint32_t>(partitions.records[i].startSector));
   }
   const ext2::Ext2Volume& l = volume.layout;
-  for (uint32_t v :
-       {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount, l.inodesCount,
-        l.blocksPerGroup, l.inodesPerGroup, l.groupCount, l.superblockSector, l.sectorsPerGroup, l.descriptorSector}) {
-    w.U32(v);
+  // The low halves here; the high halves of the wide numbers go in the trailer.
+  for (uint64_t v : {l.partitionSectorCount, l.partitionStartSector, uint64_t{l.sectorsPerBlock}, l.blocksCount,
+                     uint64_t{l.inodesCount}, uint64_t{l.blocksPerGroup}, uint64_t{l.inodesPerGroup},
+                     uint64_t{l.groupCount}, l.superblockSector, uint64_t{l.sectorsPerGroup}, l.descriptorSector}) {
+    w.U32(static_cast<uint32_t>(v));
   }
   for (const auto* list : {&entries.FolderList(), &entries.FileList()}) {
     w.U32(static_cast<uint32_t>(list->size()));
     for (const ext2::EntryNode& node : *list) WriteRecord(w, node);
   }
   w.U32(static_cast<uint32_t>(volume.inodeTables.size()));
-  for (uint32_t block : volume.inodeTables) w.U32(block);
+  for (uint64_t block : volume.inodeTables) w.U32(static_cast<uint32_t>(block));
 
   w.Bytes(kTrailerTag);
   w.U32(kTrailerVersion);
@@ -226,6 +260,22 @@ std::vector<uint8_t> EncodeRecoveryState(const StateContext& context, const Part
   for (const auto* list : {&entries.FolderList(), &entries.FileList()}) {
     for (const ext2::EntryNode& node : *list) w.U32(static_cast<uint32_t>(node.size >> 32));
   }
+  w.High(context.partitionSectors);
+  w.High(context.partitionStart);
+  w.U32(partitionCount);
+  for (uint32_t i = 0; i < partitionCount; ++i) {
+    w.High(partitions.records[i].sectorCount);
+    w.High(partitions.records[i].startSector);
+  }
+  for (uint64_t v :
+       {l.partitionSectorCount, l.partitionStartSector, l.blocksCount, l.superblockSector, l.descriptorSector})
+    w.High(v);
+  w.U32(static_cast<uint32_t>(volume.inodeTables.size()));
+  for (uint64_t block : volume.inodeTables) w.High(block);
+  const ext2::VolumeFeatures& f = volume.features;
+  for (uint32_t v :
+       {f.compat, f.incompat, f.roCompat, f.descriptorSize, f.firstMetaBg, f.backupGroups[0], f.backupGroups[1]})
+    w.U32(v);
   std::vector<uint8_t> bytes = w.Take();
   const uint32_t crc = Crc32(std::span<const uint8_t>(bytes).subspan(kStateHeader.size()));
   for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
@@ -240,27 +290,29 @@ StateDamage DecodeRecoveryState(std::span<const uint8_t> bytes, RecoveryStateDat
   if (!r.Text(modelLength, out.context.diskModel)) return StateDamage::CountExceedsFile;
 
   uint8_t mode = 0, disk = 0, partitionCount = 0;
-  if (!r.U8(mode) || !r.U8(disk) || !r.U32(out.context.partitionSectors) || !r.U32(out.context.partitionStart) ||
-      !r.U8(partitionCount)) {
+  uint32_t chosenSectors = 0, chosenStart = 0;
+  if (!r.U8(mode) || !r.U8(disk) || !r.U32(chosenSectors) || !r.U32(chosenStart) || !r.U8(partitionCount)) {
     return StateDamage::Truncated;
   }
+  out.context.partitionSectors = chosenSectors;
+  out.context.partitionStart = chosenStart;
   // Only analysed partitions are saved, and the raw mode has none.
   if (mode != 1 && mode != 2) return StateDamage::BadMode;
   out.context.mode = mode;
   out.context.diskNumber = disk;
   if (partitionCount > kMaxPartitions) return StateDamage::TooManyPartitions;
   for (uint8_t i = 0; i < partitionCount; ++i) {
-    SavedPartition p;
-    if (!r.U32(p.sectorCount) || !r.U32(p.startSector)) return StateDamage::Truncated;
-    out.partitions.push_back(p);
+    uint32_t sectors = 0, start = 0;
+    if (!r.U32(sectors) || !r.U32(start)) return StateDamage::Truncated;
+    out.partitions.push_back({sectors, start});
   }
 
   ext2::Ext2Volume& l = out.layout;
-  for (uint32_t* field : {&l.partitionSectorCount, &l.partitionStartSector, &l.sectorsPerBlock, &l.blocksCount,
-                          &l.inodesCount, &l.blocksPerGroup, &l.inodesPerGroup, &l.groupCount, &l.superblockSector,
-                          &l.sectorsPerGroup, &l.descriptorSector}) {
-    if (!r.U32(*field)) return StateDamage::Truncated;
-  }
+  uint32_t fields[11] = {};
+  for (uint32_t& field : fields)
+    if (!r.U32(field)) return StateDamage::Truncated;
+  l = {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5],
+       fields[6], fields[7], fields[8], fields[9], fields[10]};
   // Every block read divides by the block size and sizes its buffers from it.
   if (l.sectorsPerBlock != 2 && l.sectorsPerBlock != 4 && l.sectorsPerBlock != 8) return StateDamage::BadBlockSize;
 
@@ -273,7 +325,11 @@ StateDamage DecodeRecoveryState(std::span<const uint8_t> bytes, RecoveryStateDat
   // Inodes are located through the table of their group; a list of another length would send them astray.
   if (inodeTableCount != l.groupCount) return StateDamage::InodeTablesDisagree;
   out.inodeTables.resize(inodeTableCount);
-  for (uint32_t& block : out.inodeTables) r.U32(block);
+  for (uint64_t& block : out.inodeTables) {
+    uint32_t low = 0;
+    r.U32(low);
+    block = low;
+  }
 
   return ReadTrailer(r, out);
 }

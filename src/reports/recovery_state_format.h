@@ -27,22 +27,27 @@ inline constexpr uint32_t kMaxRecordLength = kRecordFixedBytes + kMaxNameBytes;
 // position from the counts and never look past the inode tables, so the trailer costs them nothing. Later
 // versions only append fields after these: version 2 appends the CRC-32 (zlib's) of every byte of the file between
 // the header text (which loading skips, whatever it says) and the checksum, so that a flipped bit anywhere is
-// found; files of version 1 have none and still load.
+// found; files of version 1 have none and still load. Version 3 puts before the checksum what ext4 and large
+// disks need: the high 32 bits of the chosen partition's start and length, of each saved partition's (a count,
+// then the pairs), of the five sector and block numbers of the layout (partition length and start, block count,
+// superblock and descriptor sectors) and of each inode-table block (a count, then the halves), and the
+// superblock's feature words (compat, incompat, ro_compat, descriptor size, first meta group and the two
+// sparse_super2 backup groups), so that a loaded analysis reads the volume as the saved one did.
 inline constexpr std::string_view kTrailerTag = "SMTRAILR";
-inline constexpr uint32_t kTrailerVersion = 2;
+inline constexpr uint32_t kTrailerVersion = 3;
 
 // The wizard's fields the file carries (the recovery context).
 struct StateContext {
   std::string diskModel;
   uint16_t mode = 0;  // 1 Quick, 2 Advanced; the file holds its low byte
   uint16_t diskNumber = 0;
-  uint32_t partitionSectors = 0;
-  uint32_t partitionStart = 0;
+  uint64_t partitionSectors = 0;
+  uint64_t partitionStart = 0;
 };
 
 struct SavedPartition {
-  uint32_t sectorCount = 0;
-  uint32_t startSector = 0;
+  uint64_t sectorCount = 0;
+  uint64_t startSector = 0;
   bool operator==(const SavedPartition&) const = default;
 };
 
@@ -67,6 +72,8 @@ struct RecoveryStateData {
   bool hasChecksum = false;                  // trailer version 2 and later
   uint32_t inodeSize = ext2::kMinInodeSize;  // without a trailer: 128-byte inodes
   uint32_t revLevel = 0;                     // without a trailer: sizes are the 32 bits the records hold
+  bool hasFeatures = false;                  // trailer version 3 and later
+  ext2::VolumeFeatures features;
 };
 
 // Why a file was refused. The first problem found is reported.

@@ -29,9 +29,9 @@ class StateWizard : public ext2::AnalysisObserver {
   // The reader of the disk the wizard has chosen (nullptr when none can be read).
   virtual SectorReader* DiskReader() = 0;
   virtual std::string DiskModel() const = 0;
-  virtual uint32_t PartitionSectors() const = 0;
-  virtual uint32_t PartitionStart() const = 0;
-  virtual void SetPartition(uint32_t sectors, uint32_t start) = 0;
+  virtual uint64_t PartitionSectors() const = 0;
+  virtual uint64_t PartitionStart() const = 0;
+  virtual void SetPartition(uint64_t sectors, uint64_t start) = 0;
 
   // The Save As dialog (filter "*.Sav", asks before overwriting, the folder must exist); nullopt on Cancel.
   virtual std::optional<std::string> AskSaveStateFile() = 0;

@@ -15,6 +15,11 @@ void BalloonBinding::ConnectMenus() {
   const MenuSelection closing{0, false, true, {}};
   // The menu bar's titles all open menus.
   QObject::connect(window_.menuBar(), &QMenuBar::hovered, &context_, [this] {
+    // The menu bar reports its open title again while the pointer moves in that title's menu; only the pointer on
+    // the bar itself means a title is highlighted, else the balloon of the item under the pointer would vanish at
+    // once.
+    QMenuBar* bar = window_.menuBar();
+    if (!bar->rect().contains(bar->mapFromGlobal(QCursor::pos()))) return;
     ApplyMenuBalloon(help_.OnMenuSelect({0, true, false, {}}));
   });
   for (QMenu* menu : window_.menuBar()->findChildren<QMenu*>()) {
@@ -64,7 +69,9 @@ void BalloonBinding::ShowModeBalloon(int radioId, const std::string& text) {
   if (!area.contains(at)) at = QPoint(area.left() + 12, area.center().y());  // events not from the real pointer
   modeBalloon_ = new widgets::BalloonWindow(&window_);
   modeBalloon_->setObjectName(QString("ModeBalloon%1").arg(radioId));
-  modeBalloon_->ShowAt(at, balloonText);
+  modeBalloon_->SetDrawnInOwnerWindow(true);
+  // Below the radio (or above it), never over it: the radio under the pointer stays readable and clickable.
+  modeBalloon_->ShowOutside(area, at.x(), balloonText);
   modeBalloon_->CloseOnNextAction(radio);
 }
 

@@ -5,7 +5,8 @@
 
 namespace sm::ui {
 
-// A mode radio: a click changes nothing, moving the pointer over it selects its mode, Space activates it.
+// A mode radio: moving the pointer over it shows its balloon (and offers its mode while none is chosen); a
+// click, Space, or an arrow key from a neighbour chooses it.
 class HoverModeRadio : public QRadioButton {
   Q_OBJECT
  public:
@@ -13,13 +14,19 @@ class HoverModeRadio : public QRadioButton {
  signals:
   void Hovered();
   void KeyActivated();
+  void Clicked();
+  // Up or Left (-1), Down or Right (+1): the choice moves to the neighbouring radio.
+  void ArrowPressed(int step);
 
  protected:
-  void mousePressEvent(QMouseEvent*) override {}
-  void mouseReleaseEvent(QMouseEvent*) override {}
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent*) override { emit Hovered(); }
   void enterEvent(QEnterEvent*) override { emit Hovered(); }
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  bool pressed_ = false;
 };
 
 }  // namespace sm::ui

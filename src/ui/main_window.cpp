@@ -3,11 +3,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDateTime>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -17,9 +20,14 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
+#include "platform/message_box.h"
 #include "platform/product.h"
+#include "widgets/anchored_area.h"
 #include "widgets/art.h"
+#include "widgets/browse_edit.h"
+#include "wizard/balloon_help.h"
 #include "wizard/control_ids.h"
 
 namespace sm::ui {
@@ -32,6 +40,8 @@ namespace {
 
 // The template's 498 × 289 dialog units at 1.5 × 1.625 pixels per unit.
 constexpr int kClientWidth = 747;
+// The title of the folder chooser of the (hidden) folder edit for temporary and log files.
+constexpr const char* kLogFolderPrompt = "Please specify a folder for Log File...";
 constexpr int kClientHeight = 470;
 
 QTreeWidget* MakeList(QWidget* parent, bool checkable) {
@@ -41,7 +51,7 @@ QTreeWidget* MakeList(QWidget* parent, bool checkable) {
   list->setSortingEnabled(false);
   list->setUniformRowHeights(true);
   list->header()->setSectionsClickable(false);
-  list->header()->setStretchLastSection(false);
+  list->header()->setStretchLastSection(true);
   return list;
 }
 
@@ -50,6 +60,8 @@ QTreeWidget* MakeList(QWidget* parent, bool checkable) {
 MainWizardDialog::MainWizardDialog() {
   setWindowTitle(kAppTitle);
   setWindowIcon(widgets::ResourceIcon(128));
+  // Desktops without an icon theme of their own still get drive and folder icons where one is installed.
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == "hicolor") QIcon::setFallbackThemeName("Adwaita");
   SetMessagePresenter(&prompter_);
   BuildControls();
   BuildMenus();
@@ -62,7 +74,10 @@ MainWizardDialog::MainWizardDialog() {
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &MainWizardDialog::UpdateClock);
   timer->start(1000);
-  UpdateClock();
+  if (timer->isActive())
+    UpdateClock();
+  else
+    ShowMessage({"No timers are available.", kAppTitle, MessageIcon::None, MessageButtons::Ok, false});
   qApp->installEventFilter(this);
 }
 
@@ -74,37 +89,41 @@ MainWizardDialog::~MainWizardDialog() {
 }
 
 void MainWizardDialog::BuildControls() {
-  auto* client = new QWidget(this);
-  client->setFixedSize(kClientWidth, kClientHeight);
+  using namespace widgets;
+  // The designed layout; when the window grows, the lists and trees take the room and the buttons keep to the
+  // bottom and right edges.
+  auto* client = new AnchoredArea(this, QSize(kClientWidth, kClientHeight));
   setCentralWidget(client);
-  auto place = [&](QWidget* w, int id, int x, int y, int width, int height) {
+  auto place = [&](QWidget* w, int id, int x, int y, int width, int height, int anchors = kAnchorTopLeft) {
     w->setObjectName(QString("control%1").arg(id));
-    w->setGeometry(x, y, width, height);
+    client->Place(w, QRect(x, y, width, height), anchors);
     renderer_.AddControl(id, w);
     return w;
   };
-  auto group = [&](int id, int x, int y, int w, int h) { place(new QGroupBox(client), id, x, y, w, h); };
-  group(kSelectDiskGroup, 8, 100, 230, 160);
-  group(kModesGroup, 8, 265, 230, 120);
-  group(kPlainFrame, 8, 100, 230, 285);
-  group(kRawTypesGroup, 245, 5, 495, 130);
-  group(kRawMethodGroup, 245, 140, 495, 80);
-  group(kReportGroup, 245, 225, 495, 160);
+  auto group = [&](int id, int x, int y, int w, int h, int anchors) {
+    place(new QGroupBox(client), id, x, y, w, h, anchors);
+  };
+  group(kSelectDiskGroup, 8, 100, 230, 160, kGrowHeight);
+  group(kModesGroup, 8, 265, 230, 120, kMoveDown);
+  group(kPlainFrame, 8, 100, 230, 285, kGrowHeight);
+  group(kRawTypesGroup, 245, 5, 495, 130, kGrowWidth);
+  group(kRawMethodGroup, 245, 140, 495, 80, kGrowWidth);
+  group(kReportGroup, 245, 225, 495, 160, kGrowWidth | kGrowHeight);
 
   auto* banner = new QLabel(client);
   place(banner, kBannerPicture, 5, 5, 230, 90);
   renderer_.SetBanner(banner);
   tree_ = new WizardTreeWidget(client);
   renderer_.SetTree(tree_);
-  tree_->setObjectName("tree100");
   connect(tree_, &WizardTreeWidget::TreeClicked, this, &MainWizardDialog::OnTreeClicked);
   connect(tree_, &QWidget::customContextMenuRequested, this, &MainWizardDialog::ShowTreeMenu);
 
+  const int radios[] = {kQuickRadio, kAdvancedRadio, kRawRadio};
   int y = 290;
-  for (int id : {kQuickRadio, kAdvancedRadio, kRawRadio}) {
+  for (int id : radios) {
     auto* radio = new HoverModeRadio(client);
     radio->setAutoExclusive(false);
-    place(radio, id, 30, y, 190, 24);
+    place(radio, id, 30, y, 190, 24, kMoveDown);
     y += 30;
     connect(radio, &HoverModeRadio::Hovered, this, [this, id] {
       wizard_.OnModeRadioHover(id);
@@ -114,10 +133,24 @@ void MainWizardDialog::BuildControls() {
       wizard_.OnModeRadioKey(id);
       Refresh();
     });
+    connect(radio, &HoverModeRadio::Clicked, this, [this, id] {
+      wizard_.OnModeRadioClick(id);
+      Refresh();
+    });
+    connect(radio, &HoverModeRadio::ArrowPressed, this, [this, id, radios](int step) {
+      // The arrows choose among the radios as in any group of radio buttons, keeping to the ends.
+      const int index = static_cast<int>(std::find(std::begin(radios), std::end(radios), id) - std::begin(radios));
+      const int next = std::clamp(index + step, 0, 2);
+      if (next == index) return;
+      wizard_.OnModeRadioKey(radios[next]);
+      Refresh();
+      if (QWidget* w = ControlWidget(radios[next]); w && w->isEnabled()) w->setFocus(Qt::TabFocusReason);
+    });
   }
 
   mainList_ = MakeList(client, false);
-  place(mainList_, kMainList, 245, 5, 495, 380);
+  place(mainList_, kMainList, 245, 5, 495, 380, kGrowWidth | kGrowHeight);
+  mainList_->setStyleSheet(kFocusFrameStyle);
   mainList_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(mainList_, &QTreeWidget::itemClicked, this, [this] { wizard_.OnListClick(); });
   connect(mainList_, &QTreeWidget::itemDoubleClicked, this, [this] { OnListActivated(false); });
@@ -125,9 +158,9 @@ void MainWizardDialog::BuildControls() {
   mainList_->installEventFilter(this);
 
   auto* rawTypes = MakeList(client, true);
-  place(rawTypes, kRawTypesList, 255, 25, 475, 100);
+  place(rawTypes, kRawTypesList, 255, 25, 475, 100, kGrowWidth);
   auto* recovered = MakeList(client, true);
-  place(recovered, kFilesRecoveredList, 255, 245, 475, 130);
+  place(recovered, kFilesRecoveredList, 255, 245, 475, 130, kGrowWidth | kGrowHeight);
   renderer_.SetLists(mainList_, rawTypes, recovered);
   place(new QRadioButton(client), kEntireDiskRadio, 260, 160, 140, 22);
   place(new QRadioButton(client), kSectorRangeRadio, 260, 188, 140, 22);
@@ -135,44 +168,48 @@ void MainWizardDialog::BuildControls() {
   place(new QLineEdit(client), kStartSectorEdit, 510, 160, 120, 22);
   place(new QLabel(client), kEndSectorLabel, 420, 188, 90, 22);
   place(new QLineEdit(client), kEndSectorEdit, 510, 188, 120, 22);
-  place(new QLabel(client), kRawStatusText, 245, 390, 495, 20);
-  place(new QLineEdit(client), kTempFolderEdit, 5, 440, 10, 10);
+  place(new QLabel(client), kRawStatusText, 245, 390, 495, 20, kMoveDown | kGrowWidth);
+  auto* tempFolder = new BrowseEdit(client);
+  tempFolder->SetFolderPrompt(kLogFolderPrompt);
+  place(tempFolder, kTempFolderEdit, 5, 440, 10, 10);
 
-  place(new QLabel(client), kStatusText, 245, 390, 495, 20);
-  place(new QLabel(client), kSecondStatusText, 8, 390, 230, 20);
+  place(new QLabel(client), kStatusText, 245, 390, 495, 20, kMoveDown | kGrowWidth);
+  place(new QLabel(client), kSecondStatusText, 8, 390, 230, 20, kMoveDown);
   auto* progress = new QProgressBar(client);
   progress->setRange(0, 100);
-  place(progress, kProgress, 245, 412, 495, 20);
+  place(progress, kProgress, 245, 412, 495, 20, kMoveDown | kGrowWidth);
   auto* small = new QProgressBar(client);
   small->setRange(0, 100);
-  place(small, kSmallProgress, 8, 412, 230, 20);
+  place(small, kSmallProgress, 8, 412, 230, 20, kMoveDown);
 
-  auto button = [&](int id, int x, int width, std::function<void()> action) {
+  auto button = [&](int id, int x, int width, int anchors, std::function<void()> action) {
     auto* b = new QPushButton(client);
     b->setAutoDefault(false);
-    place(b, id, x, 438, width, 28);
+    place(b, id, x, 438, width, 28, kMoveDown | anchors);
     connect(b, &QPushButton::clicked, this, std::move(action));
   };
-  button(kSearchMoreButton, 8, 180, [this] {
+  button(kSearchMoreButton, 8, 180, 0, [this] {
     wizard_.OnCommand(kSearchMoreButton);
     Refresh();
   });
-  button(kStopSearchingButton, 245, 130, [this] {
+  button(kStopSearchingButton, 245, 130, 0, [this] {
     wizard_.StopSearching();
     Refresh();
   });
-  button(kSearchEntireDiskButton, 380, 10, [] {});
-  button(kStartRecoveryButton, 390, 130, [this] {
+  button(kSearchEntireDiskButton, 380, 10, 0, [] {});
+  button(kStartRecoveryButton, 390, 130, 0, [this] {
     wizard_.OnCommand(kStartRecoveryButton);
     Refresh();
   });
-  button(kBackButton, 530, 100, [this] {
+  button(kBackButton, 530, 100, kMoveRight, [this] {
     wizard_.Back();
     Refresh();
+    KeepFocusOnThePage();
   });
-  button(kNextButton, 640, 100, [this] {
+  button(kNextButton, 640, 100, kMoveRight, [this] {
     wizard_.Next();
     Refresh();
+    KeepFocusOnThePage();
   });
 }
 
@@ -188,14 +225,16 @@ void MainWizardDialog::BuildMenus() {
     return action;
   };
   QMenu* options = menuBar()->addMenu("&Options");
-  add(options, "Search Lost", kCmdSearchLost);
-  add(options, "&Save ", kCmdSave);
+  // The command's tip, in the status bar as its balloon says it.
+  add(options, "Search Lost", kCmdSearchLost)
+      ->setStatusTip(QString::fromStdString(MenuPrompt(kCmdSearchLost)).trimmed());
+  add(options, "&Save ", kCmdSave)->setShortcut(QKeySequence::Save);
   add(options, "Save Se&ttings", kCmdSaveSettings);
   QMenu* later = options->addMenu("Save later");
   add(later, "Save Log", kCmdSaveLog);
   add(later, "Load Log", kCmdLoadLog);
   options->addSeparator();
-  add(options, "E&xit", kCmdExit);
+  add(options, "E&xit", kCmdExit)->setShortcut(QKeySequence::Quit);
   QMenu* maintenance = menuBar()->addMenu("&Maintenance");
   add(maintenance, "Update", kCmdUpdate);
   QMenu* report = maintenance->addMenu("Report");
@@ -217,7 +256,9 @@ void MainWizardDialog::BuildMenus() {
   add(language, "&English", kCmdLanguageEnglish)->setCheckable(true);
   add(language, "&French", kCmdLanguageFrench)->setCheckable(true);
   add(language, "&German", kCmdLanguageGerman)->setCheckable(true);
-  add(help, "&About...", kCmdAbout);
+  help->addSeparator();
+  // There is no window menu to hold the About item, so it sits where Linux programs keep it.
+  add(help, "&About Salvagemeister", kCmdAbout);
 }
 
 void MainWizardDialog::BuildToolStrip() {
@@ -242,9 +283,15 @@ void MainWizardDialog::BuildToolStrip() {
     button->setToolTip(tool.tip);
     button->setAutoRaise(true);
     const int id = tool.id;
-    connect(button, &QToolButton::clicked, this, [this, id] {
+    connect(button, &QToolButton::clicked, this, [this, id, button] {
       wizard_.OnCommand(id);
       Refresh();
+      // A dialog opened by the button took the pointer's leaving with it: the raised frame goes unless the pointer
+      // is still there.
+      if (!button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+      }
     });
     strip->addWidget(button);
     renderer_.AddControl(tool.id, button);
@@ -264,8 +311,8 @@ void MainWizardDialog::RefreshControls() { renderer_.RenderControls(); }
 void MainWizardDialog::Refresh() { renderer_.Render(WorkerRunning()); }
 
 void MainWizardDialog::UpdateClock() {
-  const QTime now = QTime::currentTime();
-  clock_->setText(QString::fromStdString(MainWizard::ClockText(now.hour(), now.minute())));
+  // The time as the user's locale writes it (24 hours, or 12 with its marker).
+  clock_->setText(QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat));
 }
 
 // --- events -----------------------------------------------------------------------------------------------------
@@ -335,6 +382,8 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
     default:
       return QMainWindow::eventFilter(watched, event);
   }
+  // Tab goes from where the focus really is (a click may have moved it), not from where the last Tab left it.
+  if (wizardKey == WizardKey::Tab) wizard_.context().treeHasFocus = tree_->hasFocus();
   KeyResult result = wizard_.OnKey(wizardKey);
   switch (result.focus) {
     case FocusTarget::FolderTree:
@@ -352,6 +401,14 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
   if (wizardKey == WizardKey::Escape) return true;  // never closes the window
   if (wizardKey == WizardKey::F1) return true;      // handled once, not again for each parent it would reach
   return result.deliverToFocusedOnly && wizardKey == WizardKey::Tab;
+}
+
+void MainWizardDialog::KeepFocusOnThePage() {
+  // The button pressed may have gone (Back on the first step) or been disabled: the focus goes to the step's tree
+  // rather than to whatever comes next, such as a tool-strip button that then looks hovered.
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && focus->isVisible() && focus->isEnabled() && !qobject_cast<QToolButton*>(focus)) return;
+  if (tree_->isVisible() && tree_->isEnabled()) tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWizardDialog::FocusChanged() {

@@ -11,6 +11,7 @@
 
 #include "ui/balloon_binding.h"
 #include "ui/gui_prompter.h"
+#include "ui/help_window.h"
 #include "ui/hover_mode_radio.h"
 #include "ui/queued_reports.h"
 #include "ui/raw_page_binding.h"
@@ -55,6 +56,10 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void StartWorker(std::function<void()> body) override;
   void AppendLog(const std::string& text) override;
   bool OpenWithShell(const std::string& target) override;
+  bool HasApplicationFor(const std::string& path) override;
+  void ShowHelpWindow() override;
+  // The program's own help window while it is open, for tests.
+  HelpWindow* helpWindow() const { return helpWindow_; }
   void ShowModeBalloon(int radioId, const std::string& text) override { balloons_.ShowModeBalloon(radioId, text); }
   void ShowAbout() override;
   void CloseWindow() override;
@@ -85,6 +90,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void BuildMenus();
   void BuildToolStrip();
   void UpdateClock();
+  void KeepFocusOnThePage();
   void OnTreeClicked(TreeItemHandle item, int flags);
   void OnListActivated(bool fromEnter);
   void ShowListMenu(const QPoint& pos);
@@ -103,6 +109,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QLabel* clock_ = nullptr;
   bool closeApproved_ = false;
   std::optional<std::string> printerForTests_;
+  QPointer<HelpWindow> helpWindow_;
   // Declared last: they use the window and the wizard, so they go first.
   std::unique_ptr<SaveRunController> saveRuns_;
   GuiOpenWithPrompter openWith_{this};

@@ -53,6 +53,15 @@ bool MainWizardDialog::OpenWithShell(const std::string& target) {
   return LaunchDetached("xdg-open", {target});
 }
 
+bool MainWizardDialog::HasApplicationFor(const std::string& path) { return DefaultApplicationFor(path).has_value(); }
+
+void MainWizardDialog::ShowHelpWindow() {
+  if (!helpWindow_) helpWindow_ = new HelpWindow(this);
+  helpWindow_->show();
+  helpWindow_->raise();
+  helpWindow_->activateWindow();
+}
+
 void MainWizardDialog::ShowAbout() {
   QDialog about(this);
   about.setObjectName("dialog100");

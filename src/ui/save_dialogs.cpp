@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFrame>
+#include <cstring>
 
 #include "platform/product.h"
 #include "widgets/dialog_units.h"
@@ -79,13 +80,14 @@ SavingDialog::SavingDialog(QWidget* parent, recovery::CopyOutJob& job) : QDialog
     int field;
     int y;
   };
+  // Every caption ends in its colon and none starts with a space, so they line up.
   const Row rows[] = {{"File Name :", 1071, 14},
                       {"File Path :", 1075, 32},
                       {"Total Files Recovered :", 1072, 50},
-                      {" Recovered Current File :", 1074, 68},
+                      {"Recovered Current File :", 1074, 68},
                       {"Total Data Recovered :", 0, 86},
                       {"Time Remaining :", 1146, 104},
-                      {"Time Elapsed", 1147, 122}};
+                      {"Time Elapsed :", 1147, 122}};
   for (const Row& row : rows) {
     Static(this, row.caption, 0, 12, row.y, 104, 10);
     if (row.field != 0) Static(this, QString(), row.field, 120, row.y, 248, 10);
@@ -219,13 +221,25 @@ recovery::ReplacePolicy ReplaceDialog::Ask() {
 
 // --- Error Writing Destination ----------------------------------------------------------------------------------
 
-WriteErrorDialog::WriteErrorDialog(QWidget* parent) : QDialog(parent) {
-  SetUpDialog(this, 185, "Error Writing Destination", 207, 105);
+WriteErrorDialog::WriteErrorDialog(QWidget* parent, const std::string& fullPath, int error) : QDialog(parent) {
+  // Below the text, the file that could not be written and why, so the user knows which one and what to mend.
+  SetUpDialog(this, 185, "Error Writing Destination", 207, 135);
   QLabel* text = Static(this, wizard::kWriteErrorText, 1148, 12, 10, 183, 52);
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  QPushButton* abort = Button(this, "&Abort", 1, 44, 78);
-  QPushButton* skip = Button(this, "&Skip", 2, 112, 78);
+  QString detail = QString::fromStdString(fullPath);
+  if (error != 0) detail += QStringLiteral("\n(%1)").arg(QString::fromLocal8Bit(std::strerror(error)));
+  QLabel* file = Static(this, QString(), 1149, 12, 62, 183, 28);
+  file->setTextFormat(Qt::PlainText);
+  file->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  file->setToolTip(QString::fromStdString(fullPath));
+  // A long path is shortened in its middle, where it says least.
+  const QStringList lines = detail.split('\n');
+  QStringList shown;
+  for (const QString& line : lines) shown << file->fontMetrics().elidedText(line, Qt::ElideMiddle, widgets::DluX(183));
+  file->setText(shown.join('\n'));
+  QPushButton* abort = Button(this, "&Abort", 1, 44, 108);
+  QPushButton* skip = Button(this, "&Skip", 2, 112, 108);
   abort->setDefault(true);
   connect(abort, &QPushButton::clicked, this, [this] {
     answer_ = recovery::WriteErrorAnswer::Abort;

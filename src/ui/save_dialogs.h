@@ -99,7 +99,8 @@ class ReplaceDialog : public QDialog {
 // goes on with the next.
 class WriteErrorDialog : public QDialog {
  public:
-  explicit WriteErrorDialog(QWidget* parent);
+  // `fullPath` and `error` (an errno) name the file and the reason below the text; empty and 0 name none.
+  explicit WriteErrorDialog(QWidget* parent, const std::string& fullPath = {}, int error = 0);
   recovery::WriteErrorAnswer Ask();
 
  protected:

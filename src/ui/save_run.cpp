@@ -11,6 +11,7 @@
 #include "ui/save_dialogs.h"
 #include "ui/settings_dialog.h"
 #include "wizard/save_run_messages.h"
+#include "wizard/save_selection.h"
 
 namespace sm::ui {
 namespace {
@@ -50,7 +51,7 @@ class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOu
   }
   void RunRefused(recovery::CopyOutRefusal refusal) override {
     channel_.Send([] {});
-    sm::ShowMessage(wizard::CopyOutRefusalMessage(refusal, job_.source));
+    sm::ShowMessage(wizard::CopyOutRefusalMessage(refusal, job_.source, job_.destinationPath));
   }
   // The last values reach the dialog before the worker's end closes it: both travel in order.
   void CopyFinished() override {
@@ -69,11 +70,11 @@ class GuiCopyReports : public recovery::CopyOutObserver, public recovery::CopyOu
     });
     return answer;
   }
-  recovery::WriteErrorAnswer AskWriteError(const std::string&, int) override {
+  recovery::WriteErrorAnswer AskWriteError(const std::string& fullPath, int error) override {
     recovery::WriteErrorAnswer answer = recovery::WriteErrorAnswer::Abort;
     channel_.Deliver([&] {
       if (workers_.ShuttingDown()) return;
-      WriteErrorDialog dialog(saving_);
+      WriteErrorDialog dialog(saving_, fullPath, error);
       workers_.CloseOnShutdown(dialog);
       answer = dialog.Ask();
       if (workers_.ShuttingDown()) answer = recovery::WriteErrorAnswer::Abort;
@@ -115,6 +116,11 @@ std::optional<std::string> SaveRunController::AskDestination() {
 }
 
 void SaveRunController::Run(recovery::CopyOutSource source, std::vector<bool> selectedRows) {
+  // Nothing to write: said before any question, and before a destination folder is made.
+  if (const auto empty = wizard::EmptySaveSelection(workspace_, source, selectedRows, options_.selectionScope)) {
+    ShowMessage({*empty, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+    return;
+  }
   std::optional<std::string> destination = AskDestination();
   if (!destination) return;
   if (disksBeingRead_) {

@@ -2,6 +2,7 @@
 #include "ui/settings_dialog.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -100,6 +101,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, recovery::SaveOptions& options) 
   connect(extensionList_, &QListWidget::currentRowChanged, this, [this](int row) {
     editor_.SelectListItem(row < 0 ? std::nullopt : std::optional<size_t>(static_cast<size_t>(row)));
   });
+  extensionEdit_->installEventFilter(this);
   connect(add, &QPushButton::clicked, this, [this] {
     editor_.Add();
     Render();
@@ -141,6 +143,20 @@ void SettingsDialog::ComboChanged() {
   auto index = [&](size_t i) { return static_cast<uint32_t>(std::max(combos_[i]->currentIndex(), 0)); };
   editor_.SelectEarlier(index(0), index(1), index(2));
   editor_.SelectAfter(index(3), index(4), index(5));
+}
+
+bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == extensionEdit_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      // The user typed an extension and confirmed it: it goes into the list, and the dialog stays open.
+      editor_.SetEditText(extensionEdit_->text().toStdString());
+      editor_.Add();
+      Render();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void SettingsDialog::reject() {

@@ -21,6 +21,10 @@ class SettingsDialog : public QDialog {
   // Apply keeps the changes; Cancel, Escape and the close box put back what the dialog found.
   void reject() override;
 
+ protected:
+  // Enter in the extension field means Add, not the dialog's default button.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Render();
   void ComboChanged();

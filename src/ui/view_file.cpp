@@ -4,8 +4,11 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "platform/message_box.h"
+#include "platform/product.h"
 #include "wizard/file_view_messages.h"
 
 namespace sm::ui {
@@ -34,12 +37,25 @@ OpenWithDialog::OpenWithDialog(QWidget* parent, const std::string& fullPath, con
 }
 
 std::optional<std::string> GuiOpenWithPrompter::ChooseProgram(const std::string& fullPath) {
-  OpenWithDialog dialog(parent_, fullPath, lastProgram_);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  std::string program = dialog.programEdit()->text().trimmed().toStdString();
-  if (program.empty()) return std::nullopt;
-  lastProgram_ = program;
-  return program;
+  // A program that is not there would start nothing and say nothing: the user is told and asked again.
+  std::string offered = lastProgram_;
+  while (true) {
+    OpenWithDialog dialog(parent_, fullPath, offered);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString program = dialog.programEdit()->text().trimmed();
+    if (program.isEmpty()) return std::nullopt;
+    const bool found = program.contains('/') ? QFileInfo(program).isExecutable() && QFileInfo(program).isFile()
+                                             : !QStandardPaths::findExecutable(program).isEmpty();
+    if (found) {
+      lastProgram_ = program.toStdString();
+      return lastProgram_;
+    }
+    ShowMessage({"The program \"" + program.toStdString() +
+                     "\" was not found.\nNo program of that name can be "
+                     "started: give the name of an installed program, or its full path.",
+                 kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+    offered = program.toStdString();
+  }
 }
 
 void ViewListFile(const ext2::OpenVolume& volume, const std::string& tempFolder, const ext2::EntryNode& file,

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "widgets/anchored_area.h"
 #include "widgets/art.h"
 #include "wizard/control_ids.h"
 
@@ -66,7 +67,8 @@ void WindowRenderer::SyncList(QTreeWidget* widget, const ListViewModel& model, L
     for (const auto& c : model.columns) titles << QString::fromStdString(c.title);
     widget->setHeaderLabels(titles);
     for (size_t i = 0; i < model.columns.size(); ++i) {
-      widget->setColumnWidth(static_cast<int>(i), model.columns[i].width);
+      // The last column takes the rest of the list's width, so a single one never needs a scroll bar.
+      if (i + 1 < model.columns.size()) widget->setColumnWidth(static_cast<int>(i), model.columns[i].width);
       Qt::Alignment align = model.columns[i].rightAligned ? Qt::AlignRight
                             : model.columns[i].centred    ? Qt::AlignHCenter
                                                           : Qt::AlignLeft;
@@ -96,6 +98,9 @@ void WindowRenderer::SyncList(QTreeWidget* widget, const ListViewModel& model, L
   }
   widget->addTopLevelItems(items);
   rendered.rows = model.rows;
+  // Columns as wide as their contents (the file list's ID column included), the last one taking the rest.
+  if (model.columns.size() > 1)
+    for (int c = 0; c < widget->columnCount(); ++c) widget->resizeColumnToContents(c);
 }
 
 void WindowRenderer::Render(bool workerRunning) {
@@ -107,12 +112,14 @@ void WindowRenderer::Render(bool workerRunning) {
   WizardTreeView* visible = wizard_.VisibleTree();
   const bool folderTreeBusy = workerRunning && visible == wizard_.folderTree() && !visible->enabled;
   if (!folderTreeBusy) tree_->Sync(visible);
-  if (visible == wizard_.diskTree())
-    tree_->setGeometry(15, 118, 215, 132);
-  else if (visible == wizard_.partitionTree())
-    tree_->setGeometry(8, 108, 228, 242);
+  // Each tree has its own place; all of them grow downwards with the window.
+  const QRect place = visible == wizard_.diskTree()        ? QRect(15, 118, 215, 132)
+                      : visible == wizard_.partitionTree() ? QRect(8, 108, 228, 242)
+                                                           : QRect(8, 108, 228, 277);
+  if (auto* area = dynamic_cast<widgets::AnchoredArea*>(tree_->parentWidget()))
+    area->Place(tree_, place, widgets::kGrowHeight);
   else
-    tree_->setGeometry(8, 108, 228, 277);
+    tree_->setGeometry(place);
 }
 
 }  // namespace sm::ui

@@ -2,6 +2,7 @@
 #include "ui/wizard_tree_widget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -22,7 +23,29 @@ WizardTreeWidget::WizardTreeWidget(QWidget* parent) : QTreeWidget(parent) {
   setFrameShadow(QFrame::Sunken);
   setUniformRowHeights(true);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setObjectName("tree100");
+  // The focus is shown by the frame as well as by the current item, so a keyboard user sees where keys go.
+  setStyleSheet(kFocusFrameStyle);
 }
+
+namespace {
+
+QIcon ItemIcon(wizard::TreeKind kind, bool top) {
+  using widgets::TreeIconKind;
+  switch (kind) {
+    case wizard::TreeKind::Disks:
+      return widgets::TreeIcon(top ? TreeIconKind::Computer : TreeIconKind::Disk);
+    case wizard::TreeKind::Partitions:
+      return widgets::TreeIcon(top ? TreeIconKind::Disk : TreeIconKind::Partition);
+    case wizard::TreeKind::Folders:
+      return widgets::TreeIcon(top ? TreeIconKind::Partition : TreeIconKind::Folder);
+    case wizard::TreeKind::Other:
+      break;
+  }
+  return widgets::TreeIcon(top ? TreeIconKind::Computer : TreeIconKind::Folder);
+}
+
+}  // namespace
 
 QTreeWidgetItem* WizardTreeWidget::ItemOf(TreeItemHandle handle) const {
   auto it = items_.find(handle);
@@ -48,6 +71,7 @@ void WizardTreeWidget::Sync(wizard::WizardTreeView* view) {
     view_ = view;
     renderedTop_ = kNoTreeItem;
     lastRendered_ = kNoTreeItem;
+    renderedSelected_ = kNoTreeItem;
   }
   if (!view_) {
     hide();
@@ -57,7 +81,7 @@ void WizardTreeWidget::Sync(wizard::WizardTreeView* view) {
   const TreeItemHandle top = model.topItem();
   if (renderedTop_ == kNoTreeItem && model.Contains(top)) {
     auto* item = new QTreeWidgetItem(this, QStringList(QString::fromStdString(model.Text(top))));
-    item->setIcon(0, widgets::TreeImage(2));
+    item->setIcon(0, ItemIcon(view_->kind(), true));
     item->setData(0, kHandleRole, top);
     items_[top] = item;
     renderedTop_ = lastRendered_ = top;
@@ -68,7 +92,7 @@ void WizardTreeWidget::Sync(wizard::WizardTreeView* view) {
     QTreeWidgetItem* parent = ItemOf(model.Parent(h));
     if (!parent) continue;
     auto* item = new QTreeWidgetItem(parent, QStringList(QString::fromStdString(model.Text(h))));
-    item->setIcon(0, widgets::TreeImage(1));
+    item->setIcon(0, ItemIcon(view_->kind(), false));
     item->setData(0, kHandleRole, h);
     items_[h] = item;
     lastRendered_ = h;
@@ -81,10 +105,31 @@ void WizardTreeWidget::Sync(wizard::WizardTreeView* view) {
     }
     if (model.IsExpanded(handle) && !item->isExpanded()) item->setExpanded(true);
   }
-  if (QTreeWidgetItem* selected = ItemOf(view_->selected); selected && currentItem() != selected)
+  if (QTreeWidgetItem* selected = ItemOf(view_->selected); selected && currentItem() != selected) {
     setCurrentItem(selected);
+  } else if (!selected && renderedSelected_ != kNoTreeItem) {
+    // The choice was undone (Back): no item may look chosen either. Only then, so that a keyboard user can still
+    // move through items that choose nothing (the top item) on the way to one that does.
+    setCurrentItem(nullptr);
+    clearSelection();
+  }
+  renderedSelected_ = view_->selected;
   setVisible(view_->shown);
   setEnabled(view_->enabled);
+}
+
+void WizardTreeWidget::keyPressEvent(QKeyEvent* event) {
+  QTreeWidgetItem* current = currentItem();
+  if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Select) && event->modifiers() == Qt::NoModifier) {
+    // The view's own Space would toggle this one item alone, without its folder's files, children or ancestors.
+    if (current && !current->data(0, Qt::CheckStateRole).isNull()) {
+      emit TreeClicked(HandleOf(current), wizard::kHitOnStateIcon);
+      return;
+    }
+  }
+  QTreeWidget::keyPressEvent(event);
+  QTreeWidgetItem* now = currentItem();
+  if (now && now != current) emit TreeClicked(HandleOf(now), wizard::kHitOnLabel);
 }
 
 void WizardTreeWidget::mousePressEvent(QMouseEvent* event) {

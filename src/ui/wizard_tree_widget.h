@@ -8,6 +8,10 @@
 
 namespace sm::ui {
 
+// The trees' and lists' frame: the highlight colour while the keyboard focus is in them.
+inline constexpr const char* kFocusFrameStyle =
+    "QTreeView { border: 1px solid palette(mid); } QTreeView:focus { border: 2px solid palette(highlight); }";
+
 class WizardTreeWidget : public QTreeWidget {
   Q_OBJECT
  public:
@@ -24,11 +28,15 @@ class WizardTreeWidget : public QTreeWidget {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  // Space toggles the check of the current item exactly as a click on its box does; a key that moves the current
+  // item chooses it as a click on its label does.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   wizard::WizardTreeView* view_ = nullptr;
   TreeItemHandle renderedTop_ = kNoTreeItem;
   TreeItemHandle lastRendered_ = kNoTreeItem;
+  TreeItemHandle renderedSelected_ = kNoTreeItem;
   std::unordered_map<TreeItemHandle, QTreeWidgetItem*> items_;
 };
 

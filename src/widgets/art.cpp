@@ -93,6 +93,27 @@ QPixmap TreeImage(int index) {
   return p;
 }
 
+QIcon TreeIcon(TreeIconKind kind) {
+  switch (kind) {
+    case TreeIconKind::Computer:
+      return QIcon::fromTheme("computer", QIcon(TreeImage(2)));
+    case TreeIconKind::Disk:
+    case TreeIconKind::Partition: {
+      QPixmap p = Blank(16, 16);
+      QPainter g(&p);
+      g.setRenderHint(QPainter::Antialiasing);
+      DrawDisk(g);
+      g.end();
+      const QIcon disk = QIcon::fromTheme("drive-harddisk", QIcon(p));
+      // Few themes draw a partition of its own; those that do name it so.
+      return kind == TreeIconKind::Partition ? QIcon::fromTheme("drive-partition", disk) : disk;
+    }
+    case TreeIconKind::Folder:
+      break;
+  }
+  return QIcon::fromTheme("folder", QIcon(TreeImage(1)));
+}
+
 QIcon ResourceIcon(int resource) {
   QPixmap p = Blank(32, 32);
   QPainter g(&p);

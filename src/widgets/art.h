@@ -11,6 +11,9 @@ namespace sm::widgets {
 QPixmap ListImage(int index);
 // Tree images: 1 a folder or disk item, 2 the top item.
 QPixmap TreeImage(int index);
+// The trees' icons: from the desktop's icon theme where it has one, else drawn here.
+enum class TreeIconKind { Computer, Disk, Partition, Folder };
+QIcon TreeIcon(TreeIconKind kind);
 // Icons by resource number: 128 window, 141 help, 143 save data, 146 exit, 147 load log, 178 save log.
 QIcon ResourceIcon(int resource);
 // The banner shown at the top left for a step picture file name ("Step1.bmp" and so on).

@@ -27,13 +27,15 @@ QString WithoutTrailingSpace(QString text) {
   return text;
 }
 
+constexpr Qt::WindowFlags kTopLevelFlags = Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+
 }  // namespace
 
-BalloonWindow::BalloonWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+BalloonWindow::BalloonWindow(QWidget* parent) : QWidget(parent, kTopLevelFlags), owner_(parent) {
   setObjectName("BalloonHelpClass");
-  setAttribute(Qt::WA_TranslucentBackground);
+  // No translucent background: a window of its own is cut to the balloon by its mask (a translucent one is black
+  // around the balloon on a desktop without a compositor), and as a child it paints only the balloon anyway.
   setAttribute(Qt::WA_ShowWithoutActivating);
   setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -42,14 +44,33 @@ BalloonWindow::~BalloonWindow() {
   if (closeOnAction_) qApp->removeEventFilter(this);
 }
 
+QSize BalloonWindow::SizeFor(const QString& text) const {
+  const QRect bounds = QFontMetrics(font()).boundingRect(QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap, text);
+  return {std::max(bounds.width() + 2 * kPadding, kPointerOffset + kPointerWidth + kRadius),
+          bounds.height() + 2 * kPadding + kPointerHeight};
+}
+
+void BalloonWindow::ShowOutside(const QRect& area, int x, const QString& text) {
+  const int height = SizeFor(WithoutTrailingSpace(text)).height();
+  QScreen* screen = QGuiApplication::screenAt(area.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const int bottom = screen ? screen->availableGeometry().bottom() : area.bottom() + height + 1;
+  // ShowAt hangs the balloon below a tip with room below it, else above: the tip is placed so that either way
+  // the balloon lies outside the area.
+  if (area.bottom() + height <= bottom)
+    ShowAt(QPoint(x, area.bottom() + 1), text);
+  else
+    ShowAt(QPoint(x, area.top() - 1), text);
+}
+
 void BalloonWindow::ShowAt(const QPoint& tip, const QString& text) {
   text_ = WithoutTrailingSpace(text);
   tip_ = tip;
   const QRect bounds =
       QFontMetrics(font()).boundingRect(QRect(0, 0, kMaxTextWidth, 100000), Qt::TextWordWrap, text_);
-  const int width = std::max(bounds.width() + 2 * kPadding, kPointerOffset + kPointerWidth + kRadius);
-  const int bodyHeight = bounds.height() + 2 * kPadding;
-  const int height = bodyHeight + kPointerHeight;
+  const QSize size = SizeFor(text_);
+  const int width = size.width();
+  const int height = size.height();
 
   QScreen* screen = QGuiApplication::screenAt(tip);
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -60,15 +81,31 @@ void BalloonWindow::ShowAt(const QPoint& tip, const QString& text) {
   const int top = pointsUp_ ? tip.y() : tip.y() - height + 1;
   pointerX_ = tip.x() - left;
   textRect_ = QRect(kPadding, (pointsUp_ ? kPointerHeight : 0) + kPadding, width - 2 * kPadding, bounds.height());
-  setGeometry(left, top, width, height);
+  globalRect_ = QRect(left, top, width, height);
+  // Within its owner's window the balloon is drawn by that window, as a child: a window of its own is black
+  // wherever it is not painted on a desktop without a compositor. Elsewhere (a menu's balloon) it has a window of
+  // its own, cut to the balloon's outline by a mask.
+  QWidget* host = owner_ ? owner_->window() : nullptr;
+  const bool inside = drawnInOwner_ && host && host->isVisible() &&
+                      QRect(host->mapToGlobal(QPoint(0, 0)), host->size()).contains(globalRect_);
+  if (inside && (isWindow() || parentWidget() != host)) {
+    setParent(host, Qt::Widget);
+  } else if (!inside && !isWindow()) {
+    setParent(owner_, kTopLevelFlags);
+  }
+  if (isWindow()) {
+    setGeometry(globalRect_);
+    setMask(QRegion(Outline().toFillPolygon().toPolygon()));
+  } else {
+    setGeometry(QRect(parentWidget()->mapFromGlobal(globalRect_.topLeft()), globalRect_.size()));
+    clearMask();
+  }
   update();
   show();
   raise();
 }
 
-void BalloonWindow::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+QPainterPath BalloonWindow::Outline() const {
   const qreal bodyTop = pointsUp_ ? kPointerHeight : 0;
   const qreal bodyHeight = height() - kPointerHeight;
   QPainterPath body;
@@ -83,7 +120,13 @@ void BalloonWindow::paintEvent(QPaintEvent*) {
   pointer.lineTo(tipX, tipY);
   pointer.lineTo(base + kPointerWidth, edge);
   pointer.closeSubpath();
-  const QPainterPath shape = body.united(pointer).simplified();
+  return body.united(pointer).simplified();
+}
+
+void BalloonWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath shape = Outline();
   painter.fillPath(shape, kFill);
   painter.setPen(QPen(kBorder, 1.0));
   painter.drawPath(shape);

@@ -42,7 +42,7 @@ constexpr Prompt kMenuPrompts[] = {
     {kCmdDirectoryListView, "View Directory Information"},
     {kCmdDirectoryListPrint, "Print Directory Information"},
     {kCmdDirectoryListEmail, "Send the list of folders by email\n"},
-    {kCmdSearchLost, "Search the partition for lost and deleted folders and files\n"},
+    {kCmdSearchLost, "Do Extensive Search For Lost Data\n"},
     {kCmdHelpContents, "Open the help topics\n"},
     {kCmdShowBalloonHelp, "Show or hide these balloons\n"},
     {kCmdLanguageDutch, "Show the balloons in Dutch\n"},
@@ -157,15 +157,16 @@ std::optional<std::string> MessageLibrary::Message(int number, const std::string
 void BalloonHelp::Start(WindowModel& window) {
   on_ = true;
   window.CheckCommand(kCmdShowBalloonHelp);
-  for (const LanguageItem& item : kLanguageItems) window.CheckCommand(item.command);
   const std::string value = RegistryStore().ReadValue(kInstallKey, kLanguageValue).value_or("");
   languageFile_ = kDefaultLanguageFile;
   for (const LanguageItem& item : kLanguageItems) {
-    if (value == item.fileName) CheckOnly(window, item.command);
     // File names compare with case here, so the file is named as it is installed rather than as the value spells
     // it.
     if (EqualIgnoringCase(value, item.fileName)) languageFile_ = item.fileName;
   }
+  // One language is in use at a time, and its item alone carries the mark.
+  for (const LanguageItem& item : kLanguageItems)
+    if (languageFile_ == item.fileName) CheckOnly(window, item.command);
 }
 
 bool BalloonHelp::OnCommand(int command, WindowModel& window) {

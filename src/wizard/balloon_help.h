@@ -81,9 +81,8 @@ class MessageLibrary {
 
 class BalloonHelp {
  public:
-  // Opening the main window: balloons on and item 32851 checked, all four language items checked, then the
-  // language of value "LngFile" of the product key: an exact file name checks its item alone; a name that differs
-  // only in case chooses the language and leaves the marks; anything else means English with the marks left.
+  // Opening the main window: balloons on and item 32851 checked, then the language of value "LngFile" of the
+  // product key (its case ignored; anything else means English), whose item alone is checked.
   void Start(WindowModel& window);
 
   // Show Balloon Help and the four language items; false for any other command.

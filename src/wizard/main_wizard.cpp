@@ -144,7 +144,14 @@ void MainWizard::ShowPage(Page page) {
       }
       window_.mainList.Clear();
       window_.SetText(kSecondStatusText, "");
-      if (diskTree_) diskTree_->shown = true;
+      if (diskTree_) {
+        diskTree_->shown = true;
+        // The radios start disabled again, so no disk may look chosen until one is clicked.
+        diskTree_->selected = kNoTreeItem;
+      }
+      context_.modeChosen = false;
+      // No radio is checked, so no mode is in force: commands that answer by mode must not speak of the old one.
+      context_.mode = RecoveryMode::None;
       window_.Show(kModesGroup);
       window_.Hide(kBackButton);
       window_.Show(kSelectDiskGroup);
@@ -236,6 +243,9 @@ void MainWizard::ShowPage(Page page) {
       window_.Hide(kRawStatusText);
       window_.Show(kMainList);
       RawPageTail(true);
+      // The first step looks as it did before the raw page: the modes in their titled frame.
+      window_.Hide(kPlainFrame);
+      window_.Show(kModesGroup);
       break;
     case Page::SearchingMore:
       if (partitionTree_) partitionTree_->enabled = false;
@@ -311,12 +321,14 @@ static RecoveryMode ModeOfRadio(int radioId) {
 void MainWizard::OnModeRadioHover(int radioId) {
   if (!window_.IsEnabled(radioId) || !window_.IsShown(radioId)) return;
   if (auto balloon = balloonHelp_.ModeBalloonText(radioId)) host_.ShowModeBalloon(radioId, *balloon);
-  SelectMode(ModeOfRadio(radioId), radioId);
+  // Once the user has chosen, the pointer crossing the other radios on its way to Next must not undo the choice.
+  if (!context_.modeChosen) SelectMode(ModeOfRadio(radioId), radioId);
 }
 
 void MainWizard::OnModeRadioKey(int radioId) {
   if (!window_.IsEnabled(radioId) || !window_.IsShown(radioId)) return;
   SelectMode(ModeOfRadio(radioId), radioId);
+  context_.modeChosen = true;
   ShowStepPicture(3);
 }
 
@@ -365,7 +377,7 @@ void MainWizard::StartAnalysis() {
   folderTree_->shown = false;
   ShowPage(Page::Analysing);
   DiskContext& disk = Disk();
-  const uint32_t start = context_.partitionStart, sectors = context_.partitionSectors;
+  const uint64_t start = context_.partitionStart, sectors = context_.partitionSectors;
   ext2::AnalysisObserver& reports = host_.WorkerReports(*this);
   host_.StartWorker(
       [this, &disk, start, sectors, &reports] { ext2::RunQuickAnalysis(workspace_, disk, start, sectors, reports); });
@@ -388,8 +400,9 @@ void MainWizard::Back() {
   window_.Disable(kStartRecoveryButton);
   if (context_.step == 1) {
     context_.step = 0;
+    const bool fromRaw = context_.mode == RecoveryMode::Raw;  // the first step clears the mode
     ShowPage(Page::DiskAndMode);
-    if (context_.mode == RecoveryMode::Raw) ShowPage(Page::LeavingRaw);
+    if (fromRaw) ShowPage(Page::LeavingRaw);
   } else if (context_.step == 2) {
     workspace_.entries.ResetEntryTree();
     context_.step = 1;
@@ -397,7 +410,10 @@ void MainWizard::Back() {
     if (partitionTree_) {
       partitionTree_->shown = true;
       partitionTree_->enabled = true;
+      // Next stays disabled until a partition is clicked again, so none may look chosen meanwhile.
+      partitionTree_->selected = kNoTreeItem;
     }
+    window_.Disable(kNextButton);
     ShowPage(Page::BackToPartitions);
   }
 }
@@ -458,7 +474,7 @@ void MainWizard::OpenListRow(int row, bool fromEnter) {
     if (!folderTree_) return;
     const TreeItemHandle item = number;
     const uint32_t key = FolderKeyOfItem(workspace_.entries, item);
-    window_.SetText(kStatusText, item == folderTree_->topItem() ? "\\" : "\\" + folderTree_->TreeItemPath(item));
+    window_.SetText(kStatusText, item == folderTree_->topItem() ? "/" : "/" + folderTree_->TreeItemPath(item));
     ext2::FillWorkspaceFileList(workspace_, key);
     ShowFileListRows();
     auto& model = folderTree_->model();

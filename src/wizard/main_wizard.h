@@ -91,10 +91,13 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
 
   // Mouse and keyboard.
   void OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitFlags);
-  // The mouse moved over an enabled mode radio; a click on a radio changes nothing.
+  // The mouse moved over an enabled mode radio: its balloon, and its mode while the user has not chosen one.
   void OnModeRadioHover(int radioId);
-  // A mode radio activated from the keyboard.
+  // A mode radio clicked or activated from the keyboard: the mode is chosen and hovering no longer changes it.
   void OnModeRadioKey(int radioId);
+  void OnModeRadioClick(int radioId) { OnModeRadioKey(radioId); }
+  // The help pages: the help file through the desktop, else the program's own help window.
+  void OpenHelp();
   void Next();
   void Back();
   KeyResult OnKey(WizardKey key);
@@ -154,6 +157,8 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void SetFileListColumns();
   void ShowFileListRows();
   void SelectMode(RecoveryMode mode, int radioId);
+  // The analysis could not open the volume: the partition step comes back, ready for another choice.
+  void ReturnToPartitionStep();
   void NextFromStep0();
   void StartAnalysis();
   void StartLostSearch();

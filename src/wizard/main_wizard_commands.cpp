@@ -54,6 +54,15 @@ bool MainWizard::DirectoryListAvailable() {
   return false;
 }
 
+void MainWizard::OpenHelp() {
+  // Few Linux desktops can show a compiled help file; without a viewer for it the same pages open in the
+  // program's own help window, so F1 never does nothing.
+  const std::string helpFile = JoinPath(installFolder_, "SalvagemeisterHelp.chm");
+  if (::access(helpFile.c_str(), R_OK) == 0 && host_.HasApplicationFor(helpFile) && host_.OpenWithShell(helpFile))
+    return;
+  host_.ShowHelpWindow();
+}
+
 void MainWizard::StopSearching() {
   MessageResult answer = ShowMessage({kStopQuestion, kFixedTitle, MessageIcon::Question, MessageButtons::YesNo, true});
   if (answer == MessageResult::Yes) Disk().stop().Request();
@@ -130,7 +139,7 @@ void MainWizard::OnCommand(int id) {
       break;
     case kCmdHelpContents:
     case kHelpButton:
-      host_.OpenWithShell(JoinPath(installFolder_, "SalvagemeisterHelp.chm"));
+      OpenHelp();
       break;
     case kCmdAbout:
     case kCmdAboutSystemMenu:

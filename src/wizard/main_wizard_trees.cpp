@@ -65,7 +65,11 @@ void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitF
   if ((hitFlags & kHitOnStateIcon) && item != kNoTreeItem) {
     tree.lastStateClickItem = item;
     tree.selected = item;
-    if (&tree == folderTree_.get()) ToggleCheck(tree, workspace_.entries, item);
+    if (&tree == folderTree_.get()) {
+      ToggleCheck(tree, workspace_.entries, item);
+      // The folder now selected is the one the list shows, so the list never speaks of another folder.
+      if (context_.step == 2) OpenFolderItem(item);
+    }
   }
 }
 
@@ -73,7 +77,7 @@ void MainWizard::OpenFolderItem(TreeItemHandle item) {
   if (!folderTree_) return;
   const uint32_t key = FolderKeyOfItem(workspace_.entries, item);
   const bool top = item == folderTree_->topItem();
-  window_.SetText(kStatusText, top ? std::string() : "\\" + folderTree_->TreeItemPath(item));
+  window_.SetText(kStatusText, top ? std::string() : "/" + folderTree_->TreeItemPath(item));
   ext2::FillWorkspaceFileList(workspace_, key);
   ShowFileListRows();
 }
@@ -136,7 +140,30 @@ void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusTex
 void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
 void MainWizard::ChangeStep(int delta) { context_.step += delta; }
 void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
-  ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::None, MessageButtons::Ok, true});
+  ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+  ReturnToPartitionStep();
+}
+
+void MainWizard::ReturnToPartitionStep() {
+  // Nothing was analysed: the partition list comes back as it was, with the partition still chosen, so the user
+  // can pick another one, search for more or go back.
+  context_.step = 1;
+  folderTree_.reset();
+  window_.SetText(kStatusText, "");
+  window_.Hide(kProgress);
+  window_.Control(kProgress).position = 0;
+  window_.Hide(kStopSearchingButton);
+  if (partitionTree_) {
+    partitionTree_->shown = true;
+    partitionTree_->enabled = true;
+  }
+  ShowStepPicture(context_.mode == RecoveryMode::Quick ? 4 : 6);
+  window_.Show(kBackButton);
+  window_.Enable(kBackButton);
+  window_.Enable(kNextButton, partitionTree_ && partitionTree_->selected != kNoTreeItem);
+  window_.Show(kSearchMoreButton);
+  window_.Enable(kSearchMoreButton);
+  window_.GreyCommand(kCmdLoadLog, false);
 }
 void MainWizard::OnWalkEnded() { ShowPage(Page::FolderTreeLocked); }
 void MainWizard::OnLostSearchLinked() {

@@ -45,7 +45,8 @@ std::optional<uint64_t> ParseSectorNumber(const std::string& text) {
 // Applies one scan's reports to the page, unless that scan has since been stopped.
 class RawPageModel::Reporter : public raw::RawScanObserver {
  public:
-  Reporter(RawPageModel* page, uint64_t generation) : page_(page), generation_(generation) {}
+  Reporter(RawPageModel* page, uint64_t generation, std::vector<bool> selected)
+      : page_(page), generation_(generation), selected_(std::move(selected)) {}
 
   void OnStatusText(const std::string& text) override {
     Apply([&](RawPageView& v) { v.statusText = text; });
@@ -76,7 +77,11 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
       v.backEnabled = true;
       // The sector fields come back with the rest, so a range can be changed without choosing it again.
       v.sectorFieldsEnabled = v.scope == RawScope::SectorRange;
-      v.totalsRows.clear();
+      // The totals stay until the next scan starts: an empty list would look as if no scan had run. A scan that
+      // found nothing has not listed its types yet, so each chosen type is listed with its count of 0.
+      if (v.totalsRows.empty())
+        for (size_t t = 0; t < selected_.size() && t < kRawFileTypeCount; ++t)
+          if (selected_[t]) v.totalsRows.push_back(raw::TotalLine(static_cast<RawFileType>(t), 0));
     });
   }
 
@@ -93,6 +98,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
 
   RawPageModel* page_;
   uint64_t generation_;
+  std::vector<bool> selected_;  // the types the scan looks for
 };
 
 RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)
@@ -242,7 +248,6 @@ void RawPageModel::ApplyStopped() {
     view_.progressText = ProgressText(0);
     view_.statusText.clear();
     view_.buttonCaption = kRestartCaption;
-    view_.totalsRows.clear();
   }
   Changed();
 }
@@ -261,11 +266,13 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
     view_.statusText = "Searching Disk - " + std::to_string(diskNumber_);
     view_.backEnabled = false;
     view_.progressVisible = true;
+    view_.totalsRows.clear();
     lastResult_.reset();
   }
   Changed();
   // Each scan has its own reporter: one stopped earlier may still be ending its last window.
-  auto reporter = std::make_shared<Reporter>(this, generation);
+  auto reporter = std::make_shared<Reporter>(this, generation,
+                                             std::vector<bool>(settings.selected.begin(), settings.selected.end()));
   host_->RunScan(
       [this, settings, stop, reporter] {
         RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());

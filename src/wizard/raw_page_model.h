@@ -16,12 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/product.h"
 #include "raw/raw_scan.h"
 
 namespace sm::wizard {
 
-// The title of the raw page's own messages and of its stop question.
-inline constexpr const char* kRawPageTitle = "Salvagemeister for Windows";
+// The title of the raw page's own messages and of its stop question: the product's own title.
+inline constexpr const char* kRawPageTitle = kAppTitle;
 
 inline constexpr const char* kStartCaption = "Start &Recovery";
 inline constexpr const char* kStopCaption = "&Stop Searching";

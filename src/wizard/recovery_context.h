@@ -20,10 +20,12 @@ struct RecoveryContext {
   std::string diskLabel;  // "Disk" followed by the disk number
   uint16_t diskNumber = 0;
   std::string diskModel;
-  uint32_t partitionSectors = 0;
-  uint32_t partitionStart = 0;
+  uint64_t partitionSectors = 0;
+  uint64_t partitionStart = 0;
   bool exitQuestionOpen = false;
   bool treeHasFocus = false;
+  // The user chose the mode with a click or the keyboard: moving the pointer over the radios no longer changes it.
+  bool modeChosen = false;
 };
 
 // The disk number a label names: its text after the first four characters ("Disk3" gives 3).

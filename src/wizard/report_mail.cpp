@@ -22,9 +22,18 @@ MailOutcome MailFile(const std::string& path, const char* subject, const char* n
     return MailOutcome::MailSystemMissing;
   }
   if (!mailer.MailLogon()) return MailOutcome::LogonRefused;
+  // Each failure is said, with the file concerned, so that the user can send it by other means.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return MailOutcome::NoFile;
-  return mailer.SendReport(path, subject, noteText) == 0 ? MailOutcome::ComposeOpened : MailOutcome::SendFailed;
+  if (path.empty() || !std::filesystem::exists(path, ec)) {
+    ShowMessage({std::string(kMailFileMissing) + "\n" + path, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+    return MailOutcome::NoFile;
+  }
+  const int status = mailer.SendReport(path, subject, noteText);
+  if (status == 0) return MailOutcome::ComposeOpened;
+  ShowMessage({std::string(kMailClientFailed) + " (xdg-email ended with status " + std::to_string(status) +
+                   ").\nThe file to send is:\n" + path,
+               kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
+  return MailOutcome::SendFailed;
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 namespace sm::wizard {
 
 inline constexpr const char* kMailSystemMissing = "Unable to Load EmailMessaging SubSystem";
+// No mail client took the message (none is set up, or it refused): followed by the file to send.
+inline constexpr const char* kMailClientFailed = "No mail client could open the message";
+inline constexpr const char* kMailFileMissing = "The file to send by email was not found:";
 inline constexpr const char* kLogMailSubject = "Salvagemeister Log File";
 inline constexpr const char* kLogMailNote = "Attachment contains Salvagemeister Log File";
 inline constexpr const char* kListMailSubject = "Salvagemeister Folder List";
@@ -32,7 +35,7 @@ class ReportMailer {
   // Opens a mail session; true once the mail system is loaded (the desktop's mail client needs no logon of ours).
   bool MailLogon() const { return program_.has_value(); }
   // Opens the mail client's compose window to "SMTP:" + the recovery centre's address with `subject`, `noteText`
-  // and the file at `path` attached. 0, or the mail client's failure code (which the commands do not show).
+  // and the file at `path` attached. 0, or the mail client's failure code (which the commands show).
   int SendReport(const std::string& path, const std::string& subject, const std::string& noteText) const;
 
  private:
@@ -41,8 +44,9 @@ class ReportMailer {
 
 enum class MailOutcome { ComposeOpened, WrongStep, MailSystemMissing, LogonRefused, NoFile, SendFailed };
 
-// Maintenance > Report > Email Report: mails the activity log at `logFilePath`. Only a missing mail system is
-// shown ("Unable to Load EmailMessaging SubSystem", the application's title, a plain box).
+// Maintenance > Report > Email Report: mails the activity log at `logFilePath`. A missing mail system is shown
+// as "Unable to Load EmailMessaging SubSystem" (the application's title, a plain box); a missing file and a mail
+// client that does not take the message are said too, with the file's path.
 MailOutcome EmailReport(const std::string& logFilePath);
 
 // Maintenance > Directory List > Email List: on step 2 with a folder tree, writes "C:\TreeStructView.txt" and

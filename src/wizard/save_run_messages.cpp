@@ -5,10 +5,12 @@
 
 namespace sm::wizard {
 
-MessageRequest CopyOutRefusalMessage(recovery::CopyOutRefusal refusal, recovery::CopyOutSource source) {
-  const char* text = kNoFolderSelected;
+MessageRequest CopyOutRefusalMessage(recovery::CopyOutRefusal refusal, recovery::CopyOutSource source,
+                                     const std::string& destination) {
+  std::string text = kNoFolderSelected;
   if (refusal == recovery::CopyOutRefusal::InvalidDestination) {
     text = source == recovery::CopyOutSource::CheckedFolders ? kInvalidPathCheckedFolders : kInvalidPathListRows;
+    if (!destination.empty()) text += "\n" + destination;
   }
   return {text, kAppTitle, MessageIcon::Error, MessageButtons::Ok, true};
 }

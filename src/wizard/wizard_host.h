@@ -30,6 +30,13 @@ class WizardHost {
   }
   // Shows a balloon with `text` at the pointer over mode radio `radioId`.
   virtual void ShowModeBalloon(int radioId, const std::string& text) { (void)radioId, (void)text; }
+  // Whether the desktop has an application registered for the file's type.
+  virtual bool HasApplicationFor(const std::string& path) {
+    (void)path;
+    return false;
+  }
+  // Shows the program's own help window (the help pages built into the program).
+  virtual void ShowHelpWindow() {}
   // Shows the About box.
   virtual void ShowAbout() {}
   // Closes the main window, which ends the program.

@@ -14,9 +14,9 @@ void WizardStateAdapter::SetDiskNumber(uint16_t diskNumber) {
   wizard_.context().diskLabel = "Disk" + std::to_string(diskNumber);
 }
 std::string WizardStateAdapter::DiskModel() const { return wizard_.context().diskModel; }
-uint32_t WizardStateAdapter::PartitionSectors() const { return wizard_.context().partitionSectors; }
-uint32_t WizardStateAdapter::PartitionStart() const { return wizard_.context().partitionStart; }
-void WizardStateAdapter::SetPartition(uint32_t sectors, uint32_t start) {
+uint64_t WizardStateAdapter::PartitionSectors() const { return wizard_.context().partitionSectors; }
+uint64_t WizardStateAdapter::PartitionStart() const { return wizard_.context().partitionStart; }
+void WizardStateAdapter::SetPartition(uint64_t sectors, uint64_t start) {
   wizard_.context().partitionSectors = sectors;
   wizard_.context().partitionStart = start;
 }

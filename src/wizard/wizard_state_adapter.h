@@ -19,9 +19,9 @@ class WizardStateAdapter : public reports::StateWizard {
   uint16_t DiskNumber() const override;
   void SetDiskNumber(uint16_t diskNumber) override;
   std::string DiskModel() const override;
-  uint32_t PartitionSectors() const override;
-  uint32_t PartitionStart() const override;
-  void SetPartition(uint32_t sectors, uint32_t start) override;
+  uint64_t PartitionSectors() const override;
+  uint64_t PartitionStart() const override;
+  void SetPartition(uint64_t sectors, uint64_t start) override;
   std::optional<std::string> AskSaveStateFile() override;
   std::optional<std::string> AskOpenStateFile() override;
   void RecreatePartitionTree() override;

@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "recovery/copy_out.h"
+
 namespace sm::wizard {
 
 WizardTreeView::WizardTreeView(int step, uint16_t diskNumber, ext2::FolderTreeModel* external)
@@ -11,9 +13,16 @@ WizardTreeView::WizardTreeView(int step, uint16_t diskNumber, ext2::FolderTreeMo
     case -1:
       model_->Reset("My Computer");
       model_->SetExpanded(model_->topItem(), true);
+      kind_ = TreeKind::Disks;
       break;
-    case 0: model_->Reset("Disk " + std::to_string(diskNumber)); break;
-    case 1: model_->Reset("Root"); break;
+    case 0:
+      model_->Reset("Disk " + std::to_string(diskNumber));
+      kind_ = TreeKind::Partitions;
+      break;
+    case 1:
+      model_->Reset("Root");
+      kind_ = TreeKind::Folders;
+      break;
     default: model_->Reset(""); break;
   }
   if (step == 1) model_->SetCheckState(model_->topItem(), CheckState::Unchecked);
@@ -27,7 +36,7 @@ std::string WizardTreeView::Text(TreeItemHandle item) const {
   return model_->Contains(item) ? model_->Text(item) : std::string();
 }
 
-std::string WizardTreeView::TreeItemPath(TreeItemHandle item) const { return ext2::TreeItemPath(*model_, item); }
+std::string WizardTreeView::TreeItemPath(TreeItemHandle item) const { return recovery::TreeItemPath(*model_, item); }
 
 uint32_t FolderKeyOfItem(const ext2::EntryTree& entries, TreeItemHandle item) {
   int64_t position = entries.FindFolderByTreeItem(item);

@@ -24,20 +24,24 @@ enum TreeHitFlags : int {
 // One tree view of the wizard: its items (with stable handles), whether it is shown and enabled, its selection.
 // The folder tree's items live in the analysis workspace's model, since the analysis fills them; the disk and
 // partition trees own theirs.
+// What a tree lists, by the step it was made for: the machine's disks, a disk's partitions or a volume's folders.
+enum class TreeKind { Disks, Partitions, Folders, Other };
+
 class WizardTreeView {
  public:
   // Creates the tree's top item by the wizard's step: -1 gives "My Computer" (expanded), 0 gives "Disk " followed
   // by the disk number, 1 gives "Root"; other steps create no top item. `external` holds the items when given.
   WizardTreeView(int step, uint16_t diskNumber, ext2::FolderTreeModel* external = nullptr);
 
+  TreeKind kind() const { return kind_; }
   ext2::FolderTreeModel& model() { return *model_; }
   const ext2::FolderTreeModel& model() const { return *model_; }
   TreeItemHandle topItem() const { return model_->topItem(); }
 
   // Inserts `text` as the last child of `parent`.
   TreeItemHandle InsertChild(const std::string& text, TreeItemHandle parent);
-  // The item's text after the texts of its ancestors below the top item, each followed by '\' unless it already
-  // ends with one ("home\user\docs"). Not meant for the top item.
+  // The item's text after the texts of its ancestors below the top item, each followed by '/' unless it already
+  // ends with one ("home/user/docs"), as paths are written on Linux. Not meant for the top item.
   std::string TreeItemPath(TreeItemHandle item) const;
   std::string Text(TreeItemHandle item) const;
 
@@ -50,6 +54,7 @@ class WizardTreeView {
  private:
   ext2::FolderTreeModel own_;
   ext2::FolderTreeModel* model_;
+  TreeKind kind_ = TreeKind::Other;
 };
 
 // The check-box rules of the folder tree. Checking an item marks the entries of its folder and of every folder

@@ -283,3 +283,68 @@ TEST(Ext4FeatureTest, AVolumeWithoutTheFiletypeFeatureTakesEntryTypesFromTheInod
 
 }  // namespace
 }  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// A volume of more than 2^32 blocks: 17 TiB, sparse, in memory (a file system with 4 KiB blocks cannot hold a file
+// that large). The data of one file is moved past block 2^32 and its extent pointed there: the block count, the
+// descriptors' inode tables and the extent's start all need their high halves.
+TEST(Ext4WideVolumeTest, BlockNumbersPastThirtyTwoBitsAreReadBitExact) {
+  const std::string shm = "/dev/shm";
+  if (!std::filesystem::is_directory(shm) || ::access(shm.c_str(), W_OK) != 0)
+    GTEST_SKIP() << "no /dev/shm to hold a sparse 17 TiB image";
+  sm::testing::TestEnvironment env;
+  const std::string source = env.File("source");
+  WritePatternFile(source + "/far.bin", 3 * 4096 + 100, 7);
+  WriteTreeFile(source, "near.txt", "near");
+  const std::string image = shm + "/salvagemeister-wide-" + std::to_string(::getpid()) + ".img";
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } removeAtEnd{image};
+  ExtFsOptions options;
+  options.fsType = "ext4";
+  options.blockSize = 4096;
+  options.inodeSize = 256;
+  options.sizeBytes = uint64_t{17} << 40;
+  options.sourceDir = source;
+  options.extraArgs = {"-O", "^has_journal,^metadata_csum", "-E", "lazy_itable_init=1,nodiscard"};
+  sm::testing::MakeExtFileSystem(image, options);
+
+  // Where far.bin's inode lies ("located at block B, offset 0xO") and its data, moved to block 2^32 + 1000.
+  const std::string where = sm::testing::RunDebugfs(image, {"imap /far.bin"}, false);
+  const size_t at = where.find("located at block ");
+  ASSERT_NE(at, std::string::npos) << where;
+  const uint64_t inodeBlock = std::stoull(where.substr(at + 17));
+  const uint64_t inodeOffset = std::stoull(where.substr(where.find("offset ", at) + 7), nullptr, 16);
+  const uint64_t far = (uint64_t{1} << 32) + 1000;
+  const std::string content = testing::FileContent(source + "/far.bin");
+  sm::testing::WriteBytesAt(image, far * 4096, std::vector<uint8_t>(content.begin(), content.end()));
+  // The first extent follows the 12-byte header in i_block (inode offset 40): start high at +6, low at +8.
+  std::vector<uint8_t> start(6);
+  storeLe16(start, 0, static_cast<uint16_t>(far >> 32));
+  storeLe32(start, 2, static_cast<uint32_t>(far));
+  sm::testing::WriteBytesAt(image, inodeBlock * 4096 + inodeOffset + 40 + 12 + 6, start);
+  env.UseDisks({image});
+
+  Ext2Workspace workspace;
+  RecordingObserver observer;
+  ASSERT_EQ(RunQuickAnalysis(workspace, sm::testing::TestDisk(0), 0, options.sizeBytes / 512, observer).result,
+            OpenResult::Opened);
+  EXPECT_GT(workspace.volume.layout.blocksCount, uint64_t{1} << 32);
+  ASSERT_FALSE(workspace.volume.inodeTables.empty());
+  EXPECT_GT(workspace.volume.inodeTables.back(), uint64_t{1} << 32) << "the last groups' tables lie past 2^32";
+  const EntryNode* farNode = nullptr;
+  for (const EntryNode& f : workspace.entries.FileList())
+    if (f.name == "far.bin") farNode = &f;
+  ASSERT_NE(farNode, nullptr);
+  BlockList blocks;
+  LoadBlockList(workspace.volume, farNode->inode, blocks);
+  EXPECT_EQ(blocks[0], far);
+  EXPECT_FALSE(blocks.damaged());
+  EXPECT_TRUE(testing::ReadThroughBlockList(workspace.volume, farNode->inode, content.size()) == content);
+}
+
+}  // namespace
+}  // namespace sm::ext2

@@ -101,8 +101,8 @@ TEST(SuperblockTest, RejectsWithTheFirstFailingCheck) {
          storeLe32(s, 96, 0xFFFFFFFF);
        },
        SuperblockCheck::Accepted},
-      {"64bit with 2^32 blocks or more",
-       [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 64), storeLe32(s, 336, 1); },
+      {"64bit with 2^48 blocks or more",
+       [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 64), storeLe32(s, 336, 0x10000); },
        SuperblockCheck::TooManyBlocks},
       {"64bit with a descriptor size of 48", [](auto& s) { storeLe32(s, 96, 0x80), storeLe16(s, 254, 48); },
        SuperblockCheck::BadDescriptorSize},

@@ -214,9 +214,8 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
   uint64_t cut = 0;
   auto pressOnce = [&](std::atomic<bool>& button) {
     return [&](const SavingProgressFields& fields) {
-      const std::string suffix = " / " + std::to_string(kBigSize);
-      if (cut != 0 || !fields.fileBytesText.ends_with(suffix)) return;
-      const uint64_t written = std::stoull(fields.fileBytesText);
+      if (cut != 0 || fields.fileBytes != kBigSize) return;
+      const uint64_t written = fields.fileBytesWritten;
       if (written >= 1048576) {
         cut = written;
         button = true;

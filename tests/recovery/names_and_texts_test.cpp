@@ -41,6 +41,23 @@ TEST(ProgressTextsTest, FieldTexts) {
   EXPECT_EQ(MinutesSecondsText(0), "0 Min 0 Sec");
 }
 
+// Sizes read as sizes, not byte counts; totals past a thousand megabytes in gigabytes.
+TEST(ProgressTextsTest, SizesInTheirUnits) {
+  const std::pair<uint64_t, const char*> sizes[] = {{0, "0 bytes"},
+                                                    {1023, "1023 bytes"},
+                                                    {1024, "1.0 KB"},
+                                                    {5000, "4.9 KB"},
+                                                    {1048576, "1.0 MB"},
+                                                    {13107200, "12.5 MB"},
+                                                    {uint64_t{3} << 30, "3.00 GB"},
+                                                    {uint64_t{5} << 40, "5.00 TB"},
+                                                    {UINT64_MAX, "16777216.00 TB"}};
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(SizeText(bytes), text) << bytes;
+  EXPECT_EQ(MegabytesText(1023), "1023 MB");
+  EXPECT_EQ(MegabytesText(1024), "1.00 GB");
+  EXPECT_EQ(MegabytesText(2560), "2.50 GB");
+}
+
 TEST(ProgressTextsTest, ComputesPercentMegabytesAndTimes) {
   CopyOutJob job;
   // Nothing counted: the total becomes 1 before dividing.
@@ -49,14 +66,16 @@ TEST(ProgressTextsTest, ComputesPercentMegabytesAndTimes) {
   EXPECT_EQ(fields.percentText, "0% Completed");
   EXPECT_EQ(fields.megabytesDone, "0 MB");
   EXPECT_EQ(fields.megabytesTotal, "1 MB");
-  EXPECT_EQ(fields.fileBytesText, "0 / 0");
+  EXPECT_EQ(fields.fileBytesText, "0 bytes / 0 bytes");
   EXPECT_FALSE(fields.timeElapsed) << "no time has passed: the time fields keep their text";
 
   job.startTime = 1000;
   job.bytesTotal = 10 * 1048576;
   job.bytesDone = 2 * 1048576;
   fields = ComputeSavingProgress(job, 4096, 5000, 1125);
-  EXPECT_EQ(fields.fileBytesText, "4096 / 5000");
+  EXPECT_EQ(fields.fileBytesText, "4.0 KB / 4.9 KB");
+  EXPECT_EQ(fields.fileBytesWritten, 4096u);
+  EXPECT_EQ(fields.fileBytes, 5000u);
   EXPECT_EQ(fields.percent, 20u);
   EXPECT_EQ(fields.megabytesDone, "2 MB");
   EXPECT_EQ(fields.megabytesTotal, "10 MB");

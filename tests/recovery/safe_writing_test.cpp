@@ -195,8 +195,7 @@ TEST_F(SafeWritingTest, ACutFileNeverTakesTheNameOfAnotherFile) {
   Make({{"big.bin", big}, {"big.bin.partial", "a file of its own"}});
   CheckAll();
   observer_.onProgress = [&](const SavingProgressFields& fields) {
-    if (fields.fileBytesText.ends_with(" / " + std::to_string(big.size())) && std::stoull(fields.fileBytesText) > 0)
-      job_.skipCurrentFile = true;
+    if (fields.fileBytes == big.size() && fields.fileBytesWritten > 0) job_.skipCurrentFile = true;
   };
   auto contents = [&] {
     std::multiset<std::string> found;

@@ -33,7 +33,7 @@ using wizard::LoadRecoveryState;
 using wizard::SaveLogToolButton;
 using wizard::SaveRecoveryState;
 
-std::array<uint32_t, 11> LayoutFields(const ext2::Ext2Volume& l) {
+std::array<uint64_t, 11> LayoutFields(const ext2::Ext2Volume& l) {
   return {l.partitionSectorCount, l.partitionStartSector, l.sectorsPerBlock, l.blocksCount,
           l.inodesCount,          l.blocksPerGroup,       l.inodesPerGroup,  l.groupCount,
           l.superblockSector,     l.sectorsPerGroup,      l.descriptorSector};
@@ -237,7 +237,14 @@ TEST_F(RecoveryStateTest, SavedBytesFollowTheLayoutThenTheTrailer) {
   const auto trailer = SmallState::ExpectedTrailer();
   const size_t trailerStart = expected.size();
   expected.insert(expected.end(), trailer.begin(), trailer.end());
-  expected[trailerStart + 8] = 2;  // the version this program writes, whose checksum follows
+  expected[trailerStart + 8] = 3;  // the version this program writes: the wide numbers and features, a checksum
+  Bytes wide;
+  wide.U32(0).U32(0);                                      // the chosen partition's high halves
+  wide.U32(2).U32(0).U32(0).U32(0).U32(0);                 // two saved partitions
+  for (int i = 0; i < 5; ++i) wide.U32(0);                 // the layout's wide numbers
+  wide.U32(2).U32(0).U32(0);                               // two inode tables
+  wide.U32(0).U32(0).U32(0).U32(32).U32(0).U32(0).U32(0);  // features: none, 32-byte descriptors
+  expected.insert(expected.end(), wide.data.begin(), wide.data.end());
   // The checksum: zlib's CRC-32 of everything after the 36-byte header text.
   const uint32_t crc = static_cast<uint32_t>(crc32(0L, expected.data() + 36, static_cast<uInt>(expected.size() - 36)));
   for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(crc >> (8 * i)));
@@ -266,6 +273,38 @@ TEST_F(RecoveryStateTest, EveryFlippedBitIsFound) {
   RecoveryStateData data;
   EXPECT_EQ(DecodeRecoveryState(versionOne, data), StateDamage::None);
   EXPECT_FALSE(data.hasChecksum);
+}
+
+// Partitions past 2 TiB and volumes of 2^32 blocks and more: every wide number and the feature words come back.
+TEST_F(RecoveryStateTest, WideNumbersAndFeaturesComeBackThroughTheTrailer) {
+  SmallState s;
+  const uint64_t start = (uint64_t{5} << 32) + 2048;
+  s.partitions.records[1] = {start, (uint64_t{9} << 32) + 7, 6};
+  ext2::OpenVolume& v = s.workspace.volume;
+  v.layout.partitionStartSector = start;
+  v.layout.partitionSectorCount = (uint64_t{9} << 32) + 7;
+  v.layout.blocksCount = (uint64_t{1} << 33) + 99;
+  v.layout.superblockSector = start + 2;
+  v.layout.descriptorSector = start + 8;
+  v.inodeTables = {(uint64_t{3} << 32) + 5, (uint64_t{1} << 40) + 8197};
+  v.features = {0x3c, 0x2c2, 0x46b, 64, 0, {1, 77}};
+  s.wizard.partitionSectors = v.layout.partitionSectorCount;
+  s.wizard.partitionStart = start;
+  RecoveryStateData data;
+  ASSERT_EQ(DecodeRecoveryState(Saved(s), data), StateDamage::None);
+  EXPECT_EQ(data.context.partitionStart, start);
+  EXPECT_EQ(data.context.partitionSectors, v.layout.partitionSectorCount);
+  ASSERT_EQ(data.partitions.size(), 2u);
+  EXPECT_EQ(data.partitions[1].startSector, start);
+  EXPECT_EQ(data.partitions[1].sectorCount, v.layout.partitionSectorCount);
+  EXPECT_EQ(LayoutFields(data.layout), LayoutFields(v.layout));
+  EXPECT_EQ(data.layout.blocksCount, v.layout.blocksCount);
+  EXPECT_EQ(data.layout.superblockSector, v.layout.superblockSector);
+  EXPECT_EQ(data.inodeTables, v.inodeTables);
+  ASSERT_TRUE(data.hasFeatures);
+  EXPECT_EQ(data.features.incompat, 0x2c2u);
+  EXPECT_EQ(data.features.descriptorSize, 64u);
+  EXPECT_EQ(data.features.backupGroups[1], 77u);
 }
 
 TEST_F(RecoveryStateTest, FileWithoutTrailerLoadsAsWrittenAndTrailerRestoresWideSizes) {

@@ -24,9 +24,9 @@ class FakeStateWizard : public StateWizard {
     events.push_back("SetDiskNumber " + std::to_string(n));
   }
   std::string DiskModel() const override { return diskModel; }
-  uint32_t PartitionSectors() const override { return partitionSectors; }
-  uint32_t PartitionStart() const override { return partitionStart; }
-  void SetPartition(uint32_t sectors, uint32_t start) override {
+  uint64_t PartitionSectors() const override { return partitionSectors; }
+  uint64_t PartitionStart() const override { return partitionStart; }
+  void SetPartition(uint64_t sectors, uint64_t start) override {
     partitionSectors = sectors;
     partitionStart = start;
   }
@@ -69,8 +69,8 @@ class FakeStateWizard : public StateWizard {
   uint16_t diskNumber = 0;
   SectorReader* reader = nullptr;
   std::string diskModel = "Disk image disk.img";
-  uint32_t partitionSectors = 0;
-  uint32_t partitionStart = 0;
+  uint64_t partitionSectors = 0;
+  uint64_t partitionStart = 0;
   std::optional<std::string> chosenFile;
   std::vector<std::string> partitionNodes;
   std::vector<std::string> events;

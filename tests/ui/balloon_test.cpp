@@ -1,7 +1,11 @@
 // GUI test: balloon help over the mode radios and the menus in the chosen language, balloons off, and F1 handing
 // the help file to the shell; with screenshots of both kinds of balloon.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QEnterEvent>
 #include <QMenu>
@@ -9,12 +13,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,7 +49,11 @@ void SaveScreenArea(const QRect& area, const std::string& name) {
     auto rank = [](QWidget* w) { return w->windowType() == Qt::ToolTip ? 2 : w->windowType() == Qt::Popup ? 1 : 0; };
     return rank(a) < rank(b);
   });
-  for (QWidget* w : windows) painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+  for (QWidget* w : windows) {
+    // Balloons drawn inside the window come with its grab.
+    if (auto* balloon = qobject_cast<widgets::BalloonWindow*>(w); balloon && !balloon->isWindow()) continue;
+    painter.drawPixmap(w->geometry().topLeft() - area.topLeft(), w->grab());
+  }
   painter.end();
   QDir().mkpath(dir);
   image.save(QString("%1/%2.png").arg(dir, QString::fromStdString(name)));
@@ -104,9 +108,11 @@ TEST_F(BalloonGuiTest, ModeBalloonsInDutchAndModesChosenWithBalloonsOff) {
   ASSERT_NE(balloon, nullptr);
   EXPECT_TRUE(balloon->isVisible());
   EXPECT_EQ(balloon->text().toStdString(), "Deze modus analyseert de schijf snel en toont de bestanden.");
-  EXPECT_TRUE(GlobalRect(quick).contains(balloon->tip()));
+  // It points at the radio from outside: the radio under the pointer stays in view.
+  EXPECT_FALSE(balloon->globalRect().intersects(GlobalRect(quick)));
+  EXPECT_LE(std::abs(balloon->tip().y() - GlobalRect(quick).bottom()), 1);
   EXPECT_TRUE(quick->isChecked());
-  SaveScreenArea(GlobalRect(&window).united(balloon->geometry()).adjusted(-10, -10, 10, 10), "balloon_mode");
+  SaveScreenArea(GlobalRect(&window).united(balloon->globalRect()).adjusted(-10, -10, 10, 10), "balloon_mode");
 
   // Moving about the same radio keeps its balloon; the next key press closes it.
   QMouseEvent move(QEvent::MouseMove, QPointF(30, 8), quick->mapToGlobal(QPointF(30, 8)), Qt::NoButton, Qt::NoButton,
@@ -117,7 +123,8 @@ TEST_F(BalloonGuiTest, ModeBalloonsInDutchAndModesChosenWithBalloonsOff) {
   QTest::qWait(20);
   EXPECT_EQ(window.ModeBalloon(), nullptr);
 
-  // Balloons off: moving onto a radio still selects its mode and enables Next, without a balloon.
+  // Balloons off: moving onto a radio still offers its mode (none has been clicked) and enables Next, without a
+  // balloon.
   QAction* showBalloons = window.findChild<QAction*>("command32851");
   ASSERT_TRUE(showBalloons->isChecked());
   showBalloons->trigger();
@@ -155,8 +162,15 @@ TEST_F(BalloonGuiTest, MenuBalloonFollowsTheHighlightedItem) {
   ASSERT_TRUE(balloon->isVisible());
   EXPECT_EQ(balloon->text().toStdString(), "Over Salvagemeister");
   EXPECT_EQ(balloon->tip(), help->mapToGlobal(help->actionGeometry(about).topLeft()) + QPoint(310, 15));
-  SaveScreenArea(GlobalRect(&window).united(help->geometry()).united(balloon->geometry()).adjusted(-10, -10, 10, 10),
+  SaveScreenArea(GlobalRect(&window).united(help->geometry()).united(balloon->globalRect()).adjusted(-10, -10, 10, 10),
                  "balloon_menu");
+
+  // The menu bar reports its open title again while the pointer moves in the menu (as X11 delivers it): the
+  // balloon of the item under the pointer stays.
+  QCursor::setPos(help->mapToGlobal(help->actionGeometry(about).center()));
+  for (QAction* title : window.menuBar()->actions())
+    if (title->menu() == help) emit window.menuBar()->hovered(title);
+  EXPECT_TRUE(balloon->isVisible()) << "menu balloons never appeared under X11";
 
   // A command whose prompt has no translation is explained in English.
   highlight(window.findChild<QAction*>("command32802"));
@@ -177,26 +191,54 @@ TEST_F(BalloonGuiTest, MenuBalloonFollowsTheHighlightedItem) {
   EXPECT_FALSE(balloon->isVisible());
 }
 
-TEST_F(BalloonGuiTest, F1HandsTheHelpFileToTheShell) {
-  // A stand-in for the desktop's opener that writes down what it was given.
+// F1 hands the help file to the desktop when it has a viewer for it; without one the program's own help window
+// shows the same pages.
+TEST_F(BalloonGuiTest, F1HandsTheHelpFileToTheShellOrShowsTheHelpWindow) {
+  // Stand-ins for the desktop's tools: the opener writes down what it was given; xdg-mime names a viewer for the
+  // help file only when `viewer` is there.
   const std::string bin = env_.File("bin");
   fs::create_directories(bin);
   const std::string opened = env_.File("opened.txt");
+  const std::string viewer = env_.File("viewer");
   std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" << opened << "'\n";
-  ::chmod((bin + "/xdg-open").c_str(), 0755);
-  ::setenv("PATH", (bin + ":" + std::getenv("PATH")).c_str(), 1);
-  if (fs::exists(kBuiltFolder + "/SalvagemeisterHelp.chm"))
-    fs::create_symlink(kBuiltFolder + "/SalvagemeisterHelp.chm", env_.File("SalvagemeisterHelp.chm"));
+  std::ofstream(bin + "/xdg-mime") << "#!/bin/sh\ncase \"$2\" in filetype) echo application/vnd.ms-htmlhelp;;\n"
+                                   << "default) [ -e '" << viewer << "' ] && echo chm-viewer.desktop;; esac\nexit 0\n";
+  for (const char* tool : {"/xdg-open", "/xdg-mime"}) ::chmod((bin + tool).c_str(), 0755);
+  const std::string savedPath = std::getenv("PATH");
+  ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+  std::ofstream(env_.File("SalvagemeisterHelp.chm")) << "ITSF";
 
   MainWizardDialog window;
   OpenAndChooseDisk(window);
-  QTest::keyClick(window.MainList(), Qt::Key_F1);
-  for (int i = 0; i < 250 && !fs::exists(opened); ++i) QTest::qWait(20);
-  QTest::qWait(200);  // time for a second opener, should there be one
-  std::ifstream in(opened);
-  std::vector<std::string> arguments;
-  for (std::string line; std::getline(in, line);) arguments.push_back(line);
-  EXPECT_EQ(arguments, std::vector<std::string>{env_.root() + "/SalvagemeisterHelp.chm"});
+  for (bool withViewer : {true, false}) {
+    SCOPED_TRACE(withViewer ? "with a viewer" : "without a viewer");
+    fs::remove(opened);
+    if (withViewer)
+      std::ofstream(viewer) << "";
+    else
+      fs::remove(viewer);
+    QTest::keyClick(window.MainList(), Qt::Key_F1);
+    if (withViewer) {
+      for (int i = 0; i < 250 && !fs::exists(opened); ++i) QTest::qWait(20);
+      QTest::qWait(200);  // time for a second opener, should there be one
+      std::ifstream in(opened);
+      std::vector<std::string> arguments;
+      for (std::string line; std::getline(in, line);) arguments.push_back(line);
+      EXPECT_EQ(arguments, std::vector<std::string>{env_.root() + "/SalvagemeisterHelp.chm"});
+      EXPECT_EQ(window.helpWindow(), nullptr);
+    } else {
+      ASSERT_NE(window.helpWindow(), nullptr);
+      EXPECT_TRUE(window.helpWindow()->isVisible());
+      const QString page = window.helpWindow()->browser()->toPlainText();
+      EXPECT_TRUE(page.contains("Salvagemeister For Linux Help")) << page.left(200).toStdString();
+      QTest::qWait(200);
+      EXPECT_FALSE(fs::exists(opened));
+      // A link in the contents leads to its page.
+      window.helpWindow()->browser()->setSource(QUrl("qrc:/help/saving.html"));
+      EXPECT_FALSE(window.helpWindow()->browser()->toPlainText().isEmpty());
+    }
+  }
+  ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 }  // namespace

@@ -102,13 +102,13 @@ TEST(GuiWalkTest, QuickModeToTheFileList) {
   ClickTreeItem(treeWidget, disk0);
   auto* quick = static_cast<HoverModeRadio*>(window.ControlWidget(kQuickRadio));
   ASSERT_TRUE(quick->isEnabled());
-  // A click on a mode radio changes nothing; moving over it selects the mode.
-  QTest::mouseClick(quick, Qt::LeftButton);
-  EXPECT_FALSE(quick->isChecked());
+  // Moving over a mode radio offers its mode; a click chooses it.
   QTest::mouseMove(quick, QPoint(10, 10));
   QMouseEvent move(QEvent::MouseMove, QPointF(12, 10), quick->mapToGlobal(QPointF(12, 10)), Qt::NoButton,
                    Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(quick, &move);
+  EXPECT_TRUE(quick->isChecked());
+  QTest::mouseClick(quick, Qt::LeftButton);
   EXPECT_TRUE(quick->isChecked());
   auto* next = static_cast<QPushButton*>(window.ControlWidget(kNextButton));
   ASSERT_TRUE(next->isEnabled());
@@ -146,6 +146,12 @@ TEST(GuiWalkTest, QuickModeToTheFileList) {
   EXPECT_EQ(user->checkState(0), Qt::Checked);
   EXPECT_EQ(home->checkState(0), Qt::Checked);
   EXPECT_EQ(FindItem(treeWidget, "Root")->checkState(0), Qt::PartiallyChecked);
+  // The folder clicked is the one the list shows.
+  ASSERT_GE(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(0).toStdString(), "docs");
+
+  // Back at the root (a click on its label), a double click on the "home" row opens it.
+  ClickTreeItem(treeWidget, FindItem(treeWidget, "Root"));
 
   // Double click on the "home" row opens it.
   for (int i = 0; i < list->topLevelItemCount(); ++i) {

@@ -65,8 +65,9 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   ASSERT_TRUE(QTest::qWaitFor([&] { return Caption(window) == "&Start Recovery"; }, 5000));
   EXPECT_TRUE(window.ControlWidget(kBackButton)->isEnabled());
   EXPECT_TRUE(types->isEnabled());
-  EXPECT_EQ(static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList))->topLevelItemCount(), 0)
-      << "the totals are cleared when the scan ends";
+  EXPECT_EQ(static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList))->topLevelItemCount(),
+            static_cast<int>(raw::kRawFileTypeCount))
+      << "the totals stay when the scan ends, so a scan that found nothing does not look like one that never ran";
 
   const std::string cliOut = env.File("cli");
   std::string output;

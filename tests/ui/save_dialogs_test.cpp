@@ -183,17 +183,17 @@ TEST(SaveDialogsTest, DialogsAreLaidOutWithoutClippedTexts) {
   fileSaving.folderEdit()->setText("/media/backup/recovered");
   SavingDialog saving(nullptr, job);
   saving.ShowFile({"quarterly report (final).doc", "/media/backup/recovered/home/user/docs/", "12 / 240"});
-  saving.ShowProgress({"4096 / 1048576", 37, "37% Completed", "12 MB", "33 MB", "1 Min 40 Sec", "0 Min 58 Sec"});
+  saving.ShowProgress({"4.0 KB / 1.0 MB", 37, "37% Completed", "12 MB", "33 MB", "1 Min 40 Sec", "0 Min 58 Sec"});
   CalculatingDialog calculating(nullptr, job);
   calculating.ShowCount(1234);
   ReplaceDialog replace(nullptr);
-  WriteErrorDialog writeError(nullptr);
+  WriteErrorDialog writeError(nullptr, "/media/backup/recovered/home/user/docs/quarterly report (final).doc", 28);
   SettingsDialog settings(nullptr, options);
   BadSectorDialog badSector(nullptr);
   OpenWithDialog openWith(nullptr, "/tmp/notes.xyz", "gedit");
   const std::pair<QDialog*, QSize> dialogs[] = {
       {&fileSaving, {345, 187}}, {&saving, {570, 367}},   {&calculating, {311, 127}}, {&replace, {363, 146}},
-      {&writeError, {311, 171}}, {&settings, {540, 444}}, {&badSector, {353, 146}},   {&openWith, {}}};
+      {&writeError, {311, 219}}, {&settings, {540, 444}}, {&badSector, {353, 146}},   {&openWith, {}}};
   for (const auto& [dialog, size] : dialogs) {
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));

@@ -180,22 +180,17 @@ class BalloonHelpTest : public ::testing::Test {
   BalloonHelp balloons_;
 };
 
-const std::vector<int> kAllLanguages = {kCmdLanguageDutch, kCmdLanguageEnglish, kCmdLanguageFrench,
-                                        kCmdLanguageGerman};
-
 TEST_F(BalloonHelpTest, StartUpLanguageFromTheProductKey) {
   struct Case {
     std::optional<std::string> value;
     std::string file;
     std::vector<int> checked;
   } cases[] = {
-      {std::nullopt, "EnglishA.dat", kAllLanguages},
-      {"", "EnglishA.dat", kAllLanguages},
-      {"DutchA.dat", "DutchA.dat", {kCmdLanguageDutch}},
-      {"GermanA.dat", "GermanA.dat", {kCmdLanguageGerman}},
-      {"frencha.DAT", "FrenchA.dat", kAllLanguages},  // chosen, but the marks stay; named as installed
-      {"Klingon.dat", "EnglishA.dat", kAllLanguages},
-      {"DutchA.dat ", "EnglishA.dat", kAllLanguages},
+      // One language item is checked at a time: the language in use.
+      {std::nullopt, "EnglishA.dat", {kCmdLanguageEnglish}},  {"", "EnglishA.dat", {kCmdLanguageEnglish}},
+      {"DutchA.dat", "DutchA.dat", {kCmdLanguageDutch}},      {"GermanA.dat", "GermanA.dat", {kCmdLanguageGerman}},
+      {"frencha.DAT", "FrenchA.dat", {kCmdLanguageFrench}},  // named as installed
+      {"Klingon.dat", "EnglishA.dat", {kCmdLanguageEnglish}}, {"DutchA.dat ", "EnglishA.dat", {kCmdLanguageEnglish}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value.value_or("(absent)"));

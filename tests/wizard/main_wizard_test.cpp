@@ -26,6 +26,10 @@ class SynchronousHost : public WizardHost {
     opened.push_back(target);
     return true;
   }
+  bool HasApplicationFor(const std::string&) override { return hasApplication; }
+  void ShowHelpWindow() override { ++helpWindows; }
+  bool hasApplication = true;
+  int helpWindows = 0;
   void CloseWindow() override { closed = true; }
   void StartSaveRun(bool fromListRows) override { saveRuns.push_back(fromListRows); }
   void ViewFile(const ext2::EntryNode& file) override { viewed.push_back(file.name); }
@@ -163,14 +167,14 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   TreeItemHandle home = ChildNamed(*folders, folders->topItem(), "home");
   TreeItemHandle user = ChildNamed(*folders, home, "user");
   wizard_.OnTreeClick(*folders, user, kHitOnLabel);
-  EXPECT_EQ(window.Text(kStatusText), "\\home\\user");
+  EXPECT_EQ(window.Text(kStatusText), "/home/user");
   ASSERT_EQ(window.mainList.rows.size(), 2u);
   EXPECT_EQ(window.mainList.rows[0].texts[0], "docs");
   EXPECT_EQ(window.mainList.rows[0].texts[5], std::to_string(ChildNamed(*folders, user, "docs")));
 
   // Double click on the "docs" folder row opens it and selects its item; a file row is handed to the viewer.
   wizard_.OpenListRow(0, false);
-  EXPECT_EQ(window.Text(kStatusText), "\\home\\user\\docs");
+  EXPECT_EQ(window.Text(kStatusText), "/home/user/docs");
   EXPECT_EQ(folders->selected, ChildNamed(*folders, user, "docs"));
   EXPECT_TRUE(folders->model().IsExpanded(home));
   wizard_.OpenListRow(0, true);
@@ -192,6 +196,55 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   EXPECT_FALSE(window.IsEnabled(kQuickRadio));
   EXPECT_FALSE(window.IsChecked(kQuickRadio));
   EXPECT_FALSE(window.IsShown(kBackButton));
+}
+
+// A partition without an ext2 volume: the message (with its icon) and then the partition step as it was, with
+// every way on open, instead of a page where only Exit works.
+TEST_F(MainWizardTest, APartitionWithoutAVolumeReturnsToThePartitionStep) {
+  const std::string empty = env_.File("empty.img");
+  testing::CreateSparseImage(empty, 8 << 20);
+  testing::WriteTableSector(empty, 0, {{0x83, 2048, 8192}});
+  env_.UseDisks({empty});
+  AnalysePartition0();
+  ASSERT_FALSE(presenter_.shown.empty());
+  EXPECT_EQ(presenter_.shown.back().text.rfind("No valid superblock found", 0), 0u) << presenter_.shown.back().text;
+  EXPECT_EQ(presenter_.shown.back().icon, MessageIcon::Error);
+  EXPECT_EQ(presenter_.shown.back().caption, kAppTitle);
+  const WindowModel& window = wizard_.window();
+  EXPECT_EQ(wizard_.context().step, 1);
+  ASSERT_NE(wizard_.partitionTree(), nullptr);
+  EXPECT_TRUE(wizard_.partitionTree()->shown && wizard_.partitionTree()->enabled);
+  EXPECT_EQ(wizard_.VisibleTree(), wizard_.partitionTree());
+  EXPECT_TRUE(window.IsShown(kBackButton) && window.IsEnabled(kBackButton));
+  EXPECT_TRUE(window.IsEnabled(kNextButton));
+  EXPECT_TRUE(window.IsShown(kSearchMoreButton) && window.IsEnabled(kSearchMoreButton));
+  EXPECT_FALSE(window.IsShown(kProgress));
+  EXPECT_EQ(window.Text(kStatusText), "");
+  EXPECT_FALSE(window.IsCommandGreyed(kCmdLoadLog));
+  EXPECT_TRUE(window.IsCommandGreyed(kCmdSave));
+  // Back now works, and leaves no disk looking chosen and no mode in force.
+  wizard_.Back();
+  EXPECT_EQ(wizard_.context().step, 0);
+  EXPECT_EQ(wizard_.diskTree()->selected, kNoTreeItem);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::None);
+}
+
+// Once a mode is clicked or chosen from the keyboard, the pointer crossing the other radios leaves it; before
+// that, hovering offers each mode in turn.
+TEST_F(MainWizardTest, AChosenModeIsNotChangedByHovering) {
+  ASSERT_TRUE(wizard_.Open());
+  WizardTreeView* disks = wizard_.diskTree();
+  wizard_.OnTreeClick(*disks, disks->model().Children(disks->topItem())[0], kHitOnLabel);
+  wizard_.OnModeRadioHover(kAdvancedRadio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Advanced);
+  wizard_.OnModeRadioClick(kQuickRadio);
+  for (int radio : {kAdvancedRadio, kRawRadio}) wizard_.OnModeRadioHover(radio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Quick);
+  EXPECT_TRUE(wizard_.window().IsChecked(kQuickRadio));
+  EXPECT_FALSE(wizard_.window().IsChecked(kRawRadio));
+  wizard_.OnModeRadioKey(kRawRadio);
+  wizard_.OnModeRadioHover(kQuickRadio);
+  EXPECT_EQ(wizard_.context().mode, RecoveryMode::Raw);
 }
 
 TEST_F(MainWizardTest, CheckBoxesMarkSubtreesAndAncestors) {
@@ -251,8 +304,8 @@ TEST_F(MainWizardTest, ASavedStateLoadsInTwoStagesIntoAFreshWizard) {
   AnalysePartition0();
   WizardTreeView* folders = wizard_.folderTree();
   ASSERT_NE(folders, nullptr);
+  const auto rows = wizard_.window().mainList.rows;  // the root's rows, which a loaded state shows first
   wizard_.OnTreeClick(*folders, ChildNamed(*folders, folders->topItem(), "home"), kHitOnStateIcon);
-  const auto rows = wizard_.window().mainList.rows;
   host_.stateFile = env_.File("state");
   wizard_.OnCommand(kSaveLogButton);
   ASSERT_TRUE(std::filesystem::exists(env_.File("state.sav"))) << ::testing::PrintToString(presenter_.Texts());
@@ -360,10 +413,37 @@ TEST_F(MainWizardTest, KeysByStep) {
   wizard_.OnKey(WizardKey::Enter);
   ASSERT_EQ(wizard_.window().mainList.rows.size(), 1u);
   EXPECT_EQ(wizard_.window().mainList.rows[0].texts[0], "fstab");
-  // F1 opens the help file.
-  wizard_.OnKey(WizardKey::F1);
-  ASSERT_FALSE(host_.opened.empty());
-  EXPECT_EQ(host_.opened.back(), env_.root() + "/SalvagemeisterHelp.chm");
+}
+
+// F1, the Help button and Help > Contents hand the help file to the desktop's viewer for it; without a viewer (the
+// usual case on Linux) or without the file, the same pages open in the program's own help window.
+TEST_F(MainWizardTest, HelpOpensTheHelpFileOrTheProgramsOwnHelpWindow) {
+  ASSERT_TRUE(wizard_.Open());
+  const std::string helpFile = env_.root() + "/SalvagemeisterHelp.chm";
+  struct Case {
+    const char* name;
+    bool fileThere;
+    bool viewer;
+    bool opensFile;
+  } cases[] = {
+      {"file and viewer", true, true, true},
+      {"file without a viewer", true, false, false},
+      {"viewer without the file", false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(helpFile);
+    if (c.fileThere) std::ofstream(helpFile) << "ITSF";
+    host_.hasApplication = c.viewer;
+    for (auto ask : {+[](MainWizard& w) { w.OnKey(WizardKey::F1); }, +[](MainWizard& w) { w.OnCommand(kHelpButton); },
+                     +[](MainWizard& w) { w.OnCommand(kCmdHelpContents); }}) {
+      host_.opened.clear();
+      host_.helpWindows = 0;
+      ask(wizard_);
+      EXPECT_EQ(host_.opened, c.opensFile ? std::vector<std::string>{helpFile} : std::vector<std::string>{});
+      EXPECT_EQ(host_.helpWindows, c.opensFile ? 0 : 1);
+    }
+  }
 }
 
 TEST_F(MainWizardTest, RawPageShowsAndHidesItsControls) {

@@ -142,7 +142,7 @@ TEST_F(RawPageTest, InputChecks) {
     ASSERT_EQ(presenter.shown().size(), before + 1);
     const MessageRequest m = presenter.shown().back();
     EXPECT_EQ(m.text, c.message);
-    EXPECT_EQ(m.caption, "Salvagemeister for Windows");
+    EXPECT_EQ(m.caption, "Salvagemeister For Linux");
     EXPECT_EQ(m.icon, c.icon);
     EXPECT_TRUE(m.systemModal);
     EXPECT_EQ(page.View().endText, c.endAfter);
@@ -186,11 +186,25 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(done.statusText.empty());
   EXPECT_FALSE(done.progressVisible);
   EXPECT_EQ(done.progressText, "0 % Completed");
-  EXPECT_TRUE(done.totalsRows.empty());  // the totals list is emptied when the scan ends by itself
+  EXPECT_FALSE(done.totalsRows.empty());  // the totals stay when the scan ends, so "found nothing" can be told
   EXPECT_TRUE(done.typeListEnabled && done.scopeButtonsEnabled && done.backEnabled && done.sectorFieldsEnabled);
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
   EXPECT_TRUE(presenter.shown().empty());
+}
+
+// A scan that found nothing ends with each type it looked for listed with 0, so it does not look as if no scan
+// had run; the next scan starts with the list empty.
+TEST_F(RawPageTest, AScanThatFindsNothingListsItsTypesWithZero) {
+  page.SetTypeChecked(RawFileType::Xls, true);
+  page.SetTypeChecked(RawFileType::Zip, true);
+  page.PressStartStop();
+  host.Join();
+  const RawPageView done = page.View();
+  EXPECT_EQ(done.buttonCaption, "&Start Recovery");
+  EXPECT_EQ(done.totalsRows,
+            (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 0), raw::TotalLine(RawFileType::Zip, 0)}));
+  EXPECT_FALSE(page.LastResult()->stopped);
 }
 
 TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
@@ -204,7 +218,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   ASSERT_EQ(presenter.shown().size(), 2u);
   const MessageRequest q = presenter.shown()[1];
   EXPECT_EQ(q.text, "Do you want to terminate this process ?");
-  EXPECT_EQ(q.caption, "Salvagemeister for Windows");
+  EXPECT_EQ(q.caption, "Salvagemeister For Linux");
   EXPECT_EQ(q.buttons, MessageButtons::YesNo);
   EXPECT_EQ(q.icon, MessageIcon::Question);
   const RawPageView stopped = page.View();
@@ -221,7 +235,7 @@ TEST_F(RawPageTest, StopAsksAndOnYesShowsTheStopAtOnce) {
   const RawPageView after = page.View();
   EXPECT_TRUE(after.statusText.empty());
   EXPECT_EQ(after.progressValue, 0);
-  EXPECT_TRUE(after.totalsRows.empty());
+  EXPECT_TRUE(after.totalsRows.empty());  // stopped before its first window: nothing was counted
   EXPECT_TRUE(page.LastResult()->stopped);
   EXPECT_FALSE(std::filesystem::exists(env.File("out/DOC1.DOC")));
 }

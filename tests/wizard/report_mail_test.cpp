@@ -101,16 +101,28 @@ TEST_F(ReportMailTest, EmailListBeforeStepTwoLoadsNoMailSystemAndWritesNoList) {
   EXPECT_FALSE(std::filesystem::exists(reports::DirectoryListViewPath()));
 }
 
-TEST_F(ReportMailTest, MissingLogAndRefusedComposeEndSilently) {
+// A missing log and a mail client that does not take the message (xdg-email's status 3: no mail client set up)
+// are said, with the file concerned, rather than leaving the user waiting for a compose window.
+TEST_F(ReportMailTest, MissingLogAndRefusedComposeAreSaidWithTheFile) {
   InstallStandIn();
-  EXPECT_EQ(EmailReport(env_.File("missing.txt")), MailOutcome::NoFile);
+  const std::string missing = env_.File("missing.txt");
+  EXPECT_EQ(EmailReport(missing), MailOutcome::NoFile);
   EXPECT_EQ(EmailReport(""), MailOutcome::NoFile);
   EXPECT_FALSE(std::filesystem::exists(args_));
   InstallStandIn(3);
   const std::string log = env_.File("ActivityLog.txt");
   std::ofstream(log) << "x";
   EXPECT_EQ(EmailReport(log), MailOutcome::SendFailed);
-  EXPECT_TRUE(presenter_.shown.empty());
+  ASSERT_EQ(presenter_.shown.size(), 3u);
+  EXPECT_EQ(presenter_.shown[0].text, std::string(kMailFileMissing) + "\n" + missing);
+  EXPECT_EQ(presenter_.shown[2].text, std::string(kMailClientFailed) +
+                                          " (xdg-email ended with status 3).\n"
+                                          "The file to send is:\n" +
+                                          log);
+  for (const MessageRequest& m : presenter_.shown) {
+    EXPECT_EQ(m.icon, MessageIcon::Error);
+    EXPECT_EQ(m.caption, kAppTitle);
+  }
 }
 
 TEST_F(ReportMailTest, RecipientDefaultsToTheBuiltInAddress) {

@@ -30,6 +30,17 @@ TEST(SaveRunMessagesTest, RefusalsKeepTheirTextsPerSource) {
   }
 }
 
+// The design's "Invalid Path" leaves out which path: the refused destination follows on the next line; a run
+// with nothing selected names no path.
+TEST(SaveRunMessagesTest, ARefusedDestinationIsNamedBelowTheText) {
+  EXPECT_EQ(CopyOutRefusalMessage(CopyOutRefusal::InvalidDestination, CopyOutSource::ListRows, "/media/full/out").text,
+            "Invalid Path\n/media/full/out");
+  EXPECT_EQ(CopyOutRefusalMessage(CopyOutRefusal::InvalidDestination, CopyOutSource::CheckedFolders, "/x").text,
+            "Inavalid Path\n/x");
+  EXPECT_EQ(CopyOutRefusalMessage(CopyOutRefusal::NothingSelected, CopyOutSource::CheckedFolders, "/x").text,
+            "No folder selected, select folders from left window");
+}
+
 TEST(SaveRunMessagesTest, StoppingTheCountAsksFirst) {
   sm::testing::RecordingPresenter presenter;
   recovery::CopyOutJob job;
