@@ -20,7 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # xdg-utils opens files, the help file and the mail client from the GUI; they are offered, not required.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# pkexec: the wizard restarts itself with administrator rights through it (the polkit action is installed).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, pkexec")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -35,13 +35,23 @@ uint32_t FolderKeyOfPath(const Ext2Workspace& workspace, const std::string& path
 }
 
 void PrintRows(const ext2::FileListModel& list, const std::string* folderPath, bool tsv) {
+  // The rows of a folder are gathered and written at once: one write per folder instead of one printf per row.
+  std::string text;
+  std::string path;
+  if (folderPath != nullptr) {
+    AppendEscaped(path, *folderPath);
+    path += tsv ? "\t" : "  ";
+  }
   for (const ext2::FileListRow& row : list.rows) {
     // Names come from the disk: a newline or an escape sequence in one must not split a row or reach the terminal.
-    std::string line = folderPath != nullptr ? EscapeForOutput(*folderPath) + (tsv ? "\t" : "  ") : "";
-    for (size_t c = 0; c < row.columns.size(); ++c)
-      line += (c == 0 ? "" : tsv ? "\t" : "  ") + EscapeForOutput(row.columns[c]);
-    std::printf("%s\n", line.c_str());
+    text += path;
+    for (size_t c = 0; c < row.columns.size(); ++c) {
+      if (c != 0) text += tsv ? "\t" : "  ";
+      AppendEscaped(text, row.columns[c]);
+    }
+    text += '\n';
   }
+  std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 // Every folder as the tree shows it (the root, then each folder before the folders below it) with its path.

@@ -315,6 +315,9 @@ extern const Command kRecoverCommand{
     "cut short or hold no data any more, 1 some file or folder could not be written or an error stopped the "
     "work, 2 bad usage, 130 stopped by Ctrl-C.",
     {{"partition", true, "index of the partition, as the partitions command lists it"},
+     PartitionChoiceOptions()[1],  // --search, --start and --sectors, as the usage line names them
+     PartitionChoiceOptions()[2],
+     PartitionChoiceOptions()[3],
      {"to", true, "the destination folder (made when missing)"},
      {"lost", false,
       "run the lost-data search first (brings back deleted files under \"Deleted File(s)\", in their former "

@@ -18,11 +18,13 @@ void ProgressLine::Update(const std::string& status, int percent) {
   if (percent == lastPercent_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastPercent_ = percent;
   lastDraw_ = now;
+  const auto left = timeLeft_.Update(std::clamp(percent, 0, 100) / 100.0, now);
   const int width = 30;
   const int filled = std::clamp(percent, 0, 100) * width / 100;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.resize(width, '.');
   std::string text = status.substr(0, 60);
+  if (left) text += "  (" + wizard::TimeLeftText(*left) + ")";
   std::fprintf(stderr, "\r\033[K[%s] %3d%% %s", bar.c_str(), std::clamp(percent, 0, 100), text.c_str());
   std::fflush(stderr);
   drawn_ = true;

@@ -4,10 +4,13 @@
 #include <chrono>
 #include <string>
 
+#include "wizard/time_left.h"
+
 namespace sm::cli {
 
 // Prints nothing when stderr is not a terminal or when quiet. Redraws at most ten times a second (and always
-// when the percentage changes), so callers may report as often as they like.
+// when the percentage changes), so callers may report as often as they like. Once a task has run a little the
+// line ends with the time left, estimated from the percentage (a percentage that falls back starts a new task).
 class ProgressLine {
  public:
   explicit ProgressLine(bool quiet);
@@ -21,6 +24,7 @@ class ProgressLine {
   bool drawn_ = false;
   int lastPercent_ = -1;
   std::chrono::steady_clock::time_point lastDraw_{};
+  wizard::TimeLeftEstimate timeLeft_;
 };
 
 }  // namespace sm::cli

@@ -11,4 +11,7 @@ namespace sm::cli {
 // directory list prints between folder names.
 std::string EscapeForOutput(std::string_view text);
 
+// The same, appended to `out` (no new string per name when listing many).
+void AppendEscaped(std::string& out, std::string_view text);
+
 }  // namespace sm::cli

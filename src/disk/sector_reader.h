@@ -48,6 +48,8 @@ class SectorReader {
 
   // Sectors of the disk, or nullopt when it cannot be opened (or the route cannot tell).
   std::optional<uint64_t> SectorCount();
+  // A hint that [first, first + count) will be read soon (see SectorSource::WillRead).
+  void WillRead(uint64_t first, uint64_t count) { source_.WillRead(first, count); }
 
   // Sectors given up so far, and the first ranges of them (at most kMaxRangesKept, merged when adjacent).
   uint64_t SkippedSectors() const { return skipped_.load(); }

@@ -68,6 +68,14 @@ std::optional<uint32_t> FileSectorSource::Read(uint64_t first, uint32_t count, u
   return static_cast<uint32_t>(done / kSectorSize);
 }
 
+void FileSectorSource::WillRead(uint64_t first, uint64_t count) {
+  auto descriptor = Open(false);
+  if (!descriptor || count == 0 || first > UINT64_MAX / kSectorSize / 2 || count > UINT64_MAX / kSectorSize / 2) return;
+  // The kernel starts reading the range into the page cache and returns at once.
+  ::posix_fadvise(descriptor->fd, static_cast<off_t>(first * kSectorSize), static_cast<off_t>(count * kSectorSize),
+                  POSIX_FADV_WILLNEED);
+}
+
 std::optional<uint64_t> FileSectorSource::SectorCount() {
   auto descriptor = Open(false);
   if (!descriptor) return std::nullopt;

@@ -138,6 +138,37 @@ void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList
   }
 }
 
+std::optional<uint64_t> BlockPastVolumeInRecord(const OpenVolume& volume, const InodeFields& inode) {
+  const uint64_t blocks = volume.layout.blocksCount;
+  if ((inode.flags & kInodeFlagInlineData) != 0) return std::nullopt;
+  if ((inode.flags & kInodeFlagExtents) == 0) {
+    for (uint32_t pointer : inode.block)
+      if (pointer != 0 && pointer >= blocks) return pointer;
+    return std::nullopt;
+  }
+  const std::span<const uint8_t> root(inode.blockBytes);
+  constexpr uint16_t kExtentMagic = 0xF30A;
+  constexpr uint16_t kUninitialized = 32768;
+  if (loadLe16(root, 0) != kExtentMagic) return std::nullopt;  // a broken root is found when the map is loaded
+  const uint16_t entries = std::min<uint16_t>(loadLe16(root, 2), 4);
+  const bool leaves = loadLe16(root, 6) == 0;
+  for (uint16_t e = 0; e < entries; ++e) {
+    const size_t at = 12 + size_t{e} * 12;
+    if (leaves) {
+      const uint64_t start = (uint64_t{loadLe16(root, at + 6)} << 32) | loadLe32(root, at + 8);
+      const uint16_t raw = loadLe16(root, at + 4);
+      const uint64_t length = raw > kUninitialized ? raw - kUninitialized : raw;
+      if (raw > kUninitialized) continue;  // read as zeros whatever it names
+      if (start >= blocks) return start;
+      if (length > blocks - start) return blocks;
+    } else {
+      const uint64_t child = (uint64_t{loadLe16(root, at + 8)} << 32) | loadLe32(root, at + 4);
+      if (child >= blocks) return child;
+    }
+  }
+  return std::nullopt;
+}
+
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list) {
   list.clear();
   const auto inode = ReadInode(volume, inodeNumber);

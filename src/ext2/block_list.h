@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -77,6 +78,11 @@ void AppendIndirectBlock(const OpenVolume& volume, uint32_t block, int depth, ui
 // only (the rest of its data is in the part of the record these fields do not hold).
 struct InodeFields;
 void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList& list);
+
+// The first block number the inode's own record names past the volume's end: its twelve direct and three
+// indirect pointers, or the entries of its extent root. Nothing else is read, so a walk can afford it for every
+// file; blocks named deeper in the map are found when the map is loaded. nullopt when all lie inside.
+std::optional<uint64_t> BlockPastVolumeInRecord(const OpenVolume& volume, const InodeFields& inode);
 
 // Rebuilds `list` for inode N, inline data whole. Empty when the inode lies beyond the last group.
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list);

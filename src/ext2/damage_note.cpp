@@ -13,6 +13,9 @@ std::string DamageNoteText(const DamageNote& note) {
              ": a damaged entry; the entries after it are missing";
     case DamageKind::InodeUnreadable:
       return "entry (inode " + std::to_string(note.inode) + "): its inode could not be read; size and date unknown";
+    case DamageKind::BlockPastVolume:
+      return "file (inode " + std::to_string(note.inode) + "): its block map names block " +
+             std::to_string(note.block) + ", past the volume's end; that part of the file is not on the disk";
   }
   return "damaged";
 }

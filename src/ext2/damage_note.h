@@ -11,6 +11,7 @@ enum class DamageKind {
   FolderBlockUnreadable,  // sectors of a folder's block could not be read: entries there are missing
   FolderBlockBroken,      // a folder's block holds a damaged entry: the entries after it are missing
   InodeUnreadable,        // the inode of an entry could not be read: its size and date are unknown
+  BlockPastVolume,        // a file's inode names a block past the volume's end: that part of it is not there
 };
 
 struct DamageNote {

@@ -14,12 +14,18 @@ void EntryTree::Append(EntryKind kind, EntryNode node) {
 
 void EntryTree::AppendFolderEntry(std::string name, uint32_t inode, uint32_t parentInode, uint32_t mtime,
                                   uint64_t size) {
-  Append(EntryKind::Folder, {inode, parentInode, std::move(name), mtime, size, 0, 0, kNoTreeItem});
+  Append(EntryKind::Folder,
+         {.inode = inode, .parentInode = parentInode, .mtime = mtime, .size = size, .name = std::move(name)});
 }
 
 void EntryTree::AppendFileEntry(std::string name, uint32_t inode, uint32_t parentInode, uint32_t mtime, uint64_t size,
                                 uint8_t fileType) {
-  Append(EntryKind::File, {inode, parentInode, std::move(name), mtime, size, fileType, 0, kNoTreeItem});
+  Append(EntryKind::File, {.inode = inode,
+                           .parentInode = parentInode,
+                           .mtime = mtime,
+                           .fileType = fileType,
+                           .size = size,
+                           .name = std::move(name)});
 }
 
 void EntryTree::ResetEntryTree() {
@@ -48,6 +54,11 @@ std::span<const uint32_t> EntryTree::ChildrenOf(EntryKind kind, uint32_t parentI
   const Index& index = IndexOf(kind);
   if (!index.byParentBuilt) {
     const std::deque<EntryNode>& list = List(kind);
+    // Counted first, so that each folder's positions take no more room than they need.
+    std::unordered_map<uint32_t, uint32_t> counts;
+    for (const EntryNode& node : list) ++counts[node.parentInode];
+    index.byParent.reserve(counts.size());
+    for (const auto& [parent, count] : counts) index.byParent[parent].reserve(count);
     for (uint32_t i = 0; i < list.size(); ++i) index.byParent[list[i].parentInode].push_back(i);
     index.byParentBuilt = true;
   }

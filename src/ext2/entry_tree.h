@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ext2/entry_name.h"
 #include "platform/tree_item.h"
 
 namespace sm::ext2 {
@@ -15,19 +16,21 @@ namespace sm::ext2 {
 // The synthetic folder that gathers deleted files after a lost-data search.
 inline constexpr uint32_t kDeletedFilesInode = 268435455;  // 0x0FFFFFFF
 
-// One folder or file found.
+// One folder or file found. The fields are ordered so that the record packs into 48 bytes: millions are kept.
 struct EntryNode {
   uint32_t inode = 0;
   uint32_t parentInode = 0;  // 2 for entries of the root folder
-  std::string name;
   uint32_t mtime = 0;
-  uint64_t size = 0;
+  uint32_t checked = 0;                   // 1 when selected for recovery
+  TreeItemHandle treeItem = kNoTreeItem;  // folders: their item in the folder tree, once built
   // Files: the directory entry's file-type code (1 regular, 3 character device, 4 block device, 6 socket, others
   // as read), or 1 / 8 (deleted) from the lost-data search. Folders: 0.
   uint8_t fileType = 0;
-  uint32_t checked = 0;                   // 1 when selected for recovery
-  TreeItemHandle treeItem = kNoTreeItem;  // folders: their item in the folder tree, once built
+  uint64_t size = 0;
+  EntryName name;
 };
+
+static_assert(sizeof(EntryNode) <= 48, "an entry is kept for every file of the volume");
 
 enum class EntryKind { Folder, File };
 

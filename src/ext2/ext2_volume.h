@@ -43,6 +43,7 @@ struct VolumeFeatures {
   uint32_t descriptorSize = kClassicDescriptorSize;
   uint32_t firstMetaBg = 0;
   std::array<uint32_t, 2> backupGroups{};  // sparse_super2: the two groups that keep a superblock copy
+  uint32_t descriptorChecksumSeed = 0;     // uninit_bg / metadata_csum: where descriptor checksums start
   bool has(uint32_t incompatFeature) const { return (incompat & incompatFeature) != 0; }
 };
 
@@ -55,6 +56,9 @@ struct OpenVolume {
   uint32_t revLevel = 0;  // from revision 1 on, regular files keep a high half of their size
   VolumeFeatures features;
   InodeTableList inodeTables;
+  // Of each group, how many leading inodes were ever used as its checked descriptor tells (group_usage.h);
+  // shorter than the group list, or empty, where nothing was recorded: those groups are read whole.
+  std::vector<uint32_t> groupInodesToRead;
 
   uint32_t blockSize() const { return layout.sectorsPerBlock * kSectorSize; }
   // Absolute sector of file-system block `block`, in 64 bits so that no block number can wrap it.

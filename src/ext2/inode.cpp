@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "ext2/group_usage.h"
 #include "platform/byte_order.h"
 
 namespace sm::ext2 {
@@ -105,12 +106,16 @@ std::optional<InodeFields> InodeReader::Read(uint32_t inodeNumber) {
   if (!location) return std::nullopt;
   const uint32_t group = (inodeNumber - 1) / layout.inodesPerGroup;
   const uint64_t tableStart = volume_.BlockSector(volume_.inodeTables[group]);
-  const uint64_t tableSectors = (uint64_t{layout.inodesPerGroup} * volume_.inodeSize + kSectorSize - 1) / kSectorSize;
+  // A piece ends where the group's used inodes end (group_usage.h), but always takes the inode asked for.
+  const uint64_t index = (inodeNumber - 1) - uint64_t{group} * layout.inodesPerGroup;
+  const uint64_t worthReading = std::max<uint64_t>(InodesToRead(volume_, group), index + 1);
+  const uint64_t tableSectors = (worthReading * volume_.inodeSize + kSectorSize - 1) / kSectorSize;
   const uint64_t pieceStart = tableStart + (location->sector - tableStart) / kPieceSectors * kPieceSectors;
   const auto pieceSectors =
       static_cast<uint32_t>(std::min<uint64_t>(kPieceSectors, tableStart + tableSectors - pieceStart));
   Slot& slot = slots_[(pieceStart / kPieceSectors) % kSlots];
-  if (slot.firstSector != pieceStart) {
+  const size_t needed = (location->sector - pieceStart + 1) * kSectorSize;
+  if (slot.firstSector != pieceStart || slot.data.size() < needed) {
     slot.data.assign(static_cast<size_t>(pieceSectors) * kSectorSize, 0);
     ReadVolumeSectors(volume_, pieceStart, pieceSectors, slot.data);
     slot.firstSector = pieceStart;

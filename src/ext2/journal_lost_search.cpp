@@ -30,7 +30,7 @@ void Count(JournalFiles& files, const JournalRecoveredFile& file) {
 void RecoverDeletedEntries(Ext2Workspace& workspace, const VolumeJournal& journal, CurrentBlockBitmap& bitmap,
                            JournalFiles& files) {
   for (const EntryNode& node : workspace.entries.FileList()) {
-    if (!node.fileType == kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
+    if (node.fileType != kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(workspace.volume, journal, bitmap, node.inode);
     if (!file || file->folder) continue;
     files.byInode.emplace(node.inode, std::move(*file));
@@ -81,7 +81,7 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
   if (journal.state != VolumeJournalState::Scanned) return;
   CurrentBlockBitmap bitmap(volume);
   for (const EntryNode& node : workspace.entries.FileList()) {
-    if (!node.fileType == kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
+    if (node.fileType != kLostDeletedFileType || files.byInode.count(node.inode) != 0) continue;
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(volume, journal, bitmap, node.inode);
     if (file && !file->folder) files.byInode.emplace(node.inode, std::move(*file));
   }

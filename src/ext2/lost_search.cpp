@@ -7,6 +7,7 @@
 
 #include "ext2/block_list.h"
 #include "ext2/directory_parser.h"
+#include "ext2/group_usage.h"
 #include "ext2/inline_data.h"
 #include "ext2/inode.h"
 #include "ext2/journal_lost_search.h"
@@ -24,12 +25,15 @@ void ScanInodeTables(Ext2Workspace& workspace, AnalysisObserver& observer) {
   EntryTree& entries = workspace.entries;
   std::vector<uint8_t> piece(static_cast<size_t>(kTablePieceSectors) * kSectorSize);
   const uint32_t inodesPerPiece = kTablePieceSectors * kSectorSize / volume.inodeSize;
-  uint64_t inodeNumber = 1;
   const size_t groups = std::min<size_t>(layout.groupCount, volume.inodeTables.size());
   for (size_t group = 0; group < groups; ++group) {
     const uint64_t tableSector = volume.BlockSector(volume.inodeTables[group]);
-    for (uint32_t first = 0; first < layout.inodesPerGroup; first += inodesPerPiece) {
-      const uint32_t count = std::min(inodesPerPiece, layout.inodesPerGroup - first);
+    // Inodes past the ones the group's descriptor says were ever used were never written: not read.
+    const uint32_t toRead = InodesToScan(volume, group);
+    if (group + 1 < groups) WillReadInodeTable(volume, group + 1);
+    uint64_t inodeNumber = uint64_t{group} * layout.inodesPerGroup + 1;
+    for (uint32_t first = 0; first < toRead; first += inodesPerPiece) {
+      const uint32_t count = std::min(inodesPerPiece, toRead - first);
       const uint64_t firstByte = uint64_t{first} * volume.inodeSize;
       const auto sectors = static_cast<uint32_t>((uint64_t{count} * volume.inodeSize + kSectorSize - 1) / kSectorSize);
       ReadVolumeSectors(volume, tableSector + firstByte / kSectorSize, sectors, piece);

@@ -39,7 +39,14 @@ void ParseDirectory(Ext2Workspace& workspace, uint32_t folderInode, const BlockL
     } else if (entry.fileType != kDirEntrySymlink) {
       uint32_t mtime = 0;
       uint64_t size = 0;
-      inodes.ReadSummary(entry.inode, mtime, size);
+      if (const auto inode = inodes.Read(entry.inode)) {
+        mtime = inode->mtime;
+        size = InodeByteSize(*inode, volume);
+        // Only what the record itself names is checked: the walk reads no block maps.
+        if ((inode->mode & kInodeTypeMask) == kInodeTypeRegular)
+          if (const auto past = BlockPastVolumeInRecord(volume, *inode))
+            workspace.damage.Add({DamageKind::BlockPastVolume, entry.inode, *past});
+      }
       entries.AppendFileEntry(entry.name, entry.inode, folderInode, mtime, size, entry.fileType);
       ++entries.fileCount;
     }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "ext2/group_usage.h"
 #include "ext2/metadata_checksum.h"
 #include "ext2/superblock.h"
 #include "platform/byte_order.h"
@@ -27,9 +29,11 @@ uint64_t GroupStartAdjust(const Ext2Volume& layout) { return layout.sectorsPerBl
 void ReadSuperblockTail(OpenVolume& volume, AnalysisObserver& observer) {
   const bool checksummed = (volume.features.roCompat & kRoCompatMetadataCsum) != 0;
   const bool sparse2 = (volume.features.compat & kCompatSparseSuper2) != 0;
-  if (!checksummed && !sparse2) return;
+  const bool usage = DescriptorsTellUsage(volume.features);
+  if (!checksummed && !sparse2 && !usage) return;
   std::array<uint8_t, 1024> superblock{};
   if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 2, superblock)) return;
+  volume.features.descriptorChecksumSeed = DescriptorChecksumSeed(superblock, volume.features);
   if (sparse2) {
     // s_backup_bgs, in the superblock's second sector.
     volume.features.backupGroups = {loadLe32(superblock, 0x24C), loadLe32(superblock, 0x250)};
@@ -94,10 +98,12 @@ bool GroupHasSuperblock(const OpenVolume& volume, uint64_t group) {
 
 namespace {
 
-// Reads the descriptors of one copy into `tables`, `count` of them from `firstSector` on. False when a read
-// descriptor is not plausible: its inode table must be non-zero, inside the volume and, unless flex_bg lets the
-// tables lie anywhere, after the previous group's.
-bool ReadDescriptorRun(const OpenVolume& volume, uint64_t firstSector, uint32_t count, InodeTableList& tables) {
+// Reads the descriptors of one copy into `tables`, `count` of them from `firstSector` on, and beside them how many
+// inodes of each group are worth reading into `toRead`. False when a read descriptor is not plausible: its inode
+// table must be non-zero, inside the volume and, unless flex_bg lets the tables lie anywhere, after the previous
+// group's.
+bool ReadDescriptorRun(const OpenVolume& volume, uint64_t firstSector, uint32_t count, InodeTableList& tables,
+                       std::vector<uint32_t>& toRead) {
   const uint32_t descriptorSize = volume.features.descriptorSize;
   const bool wide = volume.features.has(kIncompat64Bit) && descriptorSize >= 64;
   const bool anyOrder = volume.features.has(kIncompatFlexBg);
@@ -118,7 +124,9 @@ bool ReadDescriptorRun(const OpenVolume& volume, uint64_t firstSector, uint32_t 
       const uint64_t previous = tables.empty() ? 0 : tables.back();
       if (inodeTable == 0 || inodeTable >= volume.layout.blocksCount) return false;
       if (!anyOrder && inodeTable <= previous) return false;
+      const auto group = static_cast<uint32_t>(tables.size());
       tables.push_back(inodeTable);
+      toRead.push_back(GroupInodesToRead(std::span<const uint8_t>(buffer).subspan(at, descriptorSize), group, volume));
     }
   }
   return true;
@@ -134,8 +142,10 @@ bool LoadMetaBgTables(OpenVolume& volume) {
   const uint64_t classicGroups = std::min<uint64_t>(uint64_t{volume.features.firstMetaBg} * perBlock, groups);
   const uint64_t firstDataBlock = layout.sectorsPerBlock == 2 ? 1 : 0;
   volume.inodeTables.clear();
-  if (classicGroups > 0 && !ReadDescriptorRun(volume, DescriptorCopySector(layout, 0),
-                                              static_cast<uint32_t>(classicGroups), volume.inodeTables)) {
+  volume.groupInodesToRead.clear();
+  if (classicGroups > 0 &&
+      !ReadDescriptorRun(volume, DescriptorCopySector(layout, 0), static_cast<uint32_t>(classicGroups),
+                         volume.inodeTables, volume.groupInodesToRead)) {
     return false;
   }
   const uint64_t partitionEnd = uint64_t{layout.partitionStartSector} + layout.partitionSectorCount;
@@ -152,11 +162,12 @@ bool LoadMetaBgTables(OpenVolume& volume) {
       const uint64_t block =
           firstDataBlock + copyGroup * layout.blocksPerGroup + (GroupHasSuperblock(volume, copyGroup) ? 1 : 0);
       const size_t kept = volume.inodeTables.size();
-      if (ReadDescriptorRun(volume, volume.BlockSector(block), count, volume.inodeTables)) {
+      if (ReadDescriptorRun(volume, volume.BlockSector(block), count, volume.inodeTables, volume.groupInodesToRead)) {
         read = true;
         break;
       }
       volume.inodeTables.resize(kept);
+      volume.groupInodesToRead.resize(kept);
     }
     if (!read) return false;
   }
@@ -172,6 +183,7 @@ bool LoadInodeTableList(OpenVolume& volume) {
   if (volume.features.has(kIncompatMetaBg)) {
     if (LoadMetaBgTables(volume)) return true;
     volume.inodeTables.clear();
+    volume.groupInodesToRead.clear();
     return false;
   }
   const uint64_t partitionEnd = uint64_t{layout.partitionStartSector} + layout.partitionSectorCount;
@@ -182,12 +194,14 @@ bool LoadInodeTableList(OpenVolume& volume) {
     if (layout.partitionSectorCount != 0 && firstSector >= partitionEnd) break;
     if (copy != 0 && !GroupHasSuperblock(volume, copy)) continue;
     volume.inodeTables.clear();
-    if (ReadDescriptorRun(volume, firstSector, groups, volume.inodeTables)) {
+    volume.groupInodesToRead.clear();
+    if (ReadDescriptorRun(volume, firstSector, groups, volume.inodeTables, volume.groupInodesToRead)) {
       volume.layout.descriptorSector = firstSector;
       return true;
     }
   }
   volume.inodeTables.clear();
+  volume.groupInodesToRead.clear();
   return false;
 }
 
@@ -218,7 +232,15 @@ OpenOutcome OpenExt2Volume(OpenVolume& volume, SectorReader& reader, uint64_t pa
     observer.AppendLog("Read-only features this program does not know, read all the same: " +
                        RoCompatFeatureNames(unknownRoCompat) + "\r\n");
   }
-  if (!LoadInodeTableList(volume)) outcome.result = OpenResult::NoDescriptors;
+  try {
+    if (!LoadInodeTableList(volume)) outcome.result = OpenResult::NoDescriptors;
+  } catch (const std::bad_alloc&) {
+    // The list of inode-table locations grows with the group count the superblock claims. Refused with a reason
+    // instead of ending the program (which used to print a line and exit with status 0).
+    outcome.result = OpenResult::OutOfMemory;
+    outcome.noTableHeld = volume.inodeTables.empty();
+    InodeTableList().swap(volume.inodeTables);
+  }
   return outcome;
 }
 

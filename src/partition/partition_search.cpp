@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "disk/disk_store.h"
+#include "disk/read_ahead.h"
 #include "disk/registry_text.h"
 #include "partition/partition_table_walk.h"
 #include "platform/byte_order.h"
@@ -40,11 +42,20 @@ class WholeDiskScan {
   // False when the stop request ended the scan.
   bool Run() {
     uint64_t r = 0;
+    // The next stretch is read while this one is tested.
+    std::optional<ReadAhead> ahead;
+    if (reader_.source().ReadsFromAnyThread()) ahead.emplace(reader_, kSearchBulkSectors);
+    auto runsFrom = [this](uint64_t at) {
+      const uint64_t runsLeft = (total_ - at + kSearchRunSectors - 1) / kSearchRunSectors;
+      return static_cast<uint32_t>(std::min<uint64_t>(kSearchBulkSectors / kSearchRunSectors, runsLeft));
+    };
     while (r < total_) {
       // A stretch of up to 1 MiB is read at once; the last run is read whole even past sector T − 1.
-      const uint64_t runsLeft = (total_ - r + kSearchRunSectors - 1) / kSearchRunSectors;
-      const uint32_t runs = static_cast<uint32_t>(std::min<uint64_t>(kSearchBulkSectors / kSearchRunSectors, runsLeft));
-      const bool bulkRead = reader_.ReadQuietly(r, runs * kSearchRunSectors, bulk_.data());
+      const uint32_t runs = runsFrom(r);
+      const bool bulkRead = (ahead && ahead->Take(r, runs * kSearchRunSectors, bulk_)) ||
+                            reader_.ReadQuietly(r, runs * kSearchRunSectors, bulk_.data());
+      const uint64_t next = r + uint64_t{runs} * kSearchRunSectors;
+      if (ahead && next < total_) ahead->Start(next, runsFrom(next) * kSearchRunSectors);
       for (uint32_t i = 0; i < runs; ++i, r += kSearchRunSectors) {
         if (disk_.stop().Requested()) return false;
         const uint8_t* data = run_.data();

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "disk/disk_store.h"
+#include "disk/read_ahead.h"
 #include "disk/sector_reader.h"
 #include "platform/folders.h"
 #include "platform/product.h"
@@ -88,7 +90,7 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     result.refused = true;  // whoever started the scan says so ("Invalid Start Sector")
     return result;
   }
-  auto window = std::make_unique<uint8_t[]>(kWindowBytes);
+  std::vector<uint8_t> window(kWindowBytes);
   // Documents are measured inside the range; past the disk's end there is nothing to measure them by.
   const uint64_t end = settings.endSector;
   const uint64_t diskSectors = settings.reader ? settings.reader->SectorCount().value_or(end) : end;
@@ -113,6 +115,10 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   };
   uint64_t current = settings.startSector;
   int highestShown = -1;
+  // The next window is read while this one is searched.
+  std::optional<ReadAhead> ahead;
+  if (settings.reader && settings.reader->source().ReadsFromAnyThread())
+    ahead.emplace(*settings.reader, kWindowSectors);
   while (current < end) {
     if (stop && stop->load()) {
       result.stopped = true;
@@ -120,10 +126,12 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     }
     if (observer) observer->OnStatusText(" Searching Sector :- " + std::to_string(current));
     const uint64_t windowStart = current;
-    FillScanWindow(settings.reader, windowStart, window.get());
+    if (!ahead || !ahead->Take(windowStart, kWindowSectors, window))
+      FillScanWindow(settings.reader, windowStart, window.data());
     current += kWindowSectors;
+    if (ahead && current < end) ahead->Start(current, kWindowSectors);
 
-    tracker.ProcessWindow({window.get(), kWindowBytes}, windowStart, source, &closed);
+    tracker.ProcessWindow({window.data(), kWindowBytes}, windowStart, source, &closed);
     writeClosed();
     if (stop && stop->load()) {
       result.stopped = true;

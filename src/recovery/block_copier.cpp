@@ -38,6 +38,7 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
                                  std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
                                  const std::function<void(uint64_t bytes)>& afterChunk) {
   BlockCopyResult result;
+  uint64_t dataEnd = 0;  // where the last write ended
   const uint32_t blockSize = volume.blockSize();
   if (blockSize == 0) return result;
   const uint32_t runBlocks = std::max<uint32_t>(1, kRunReadBytes / blockSize);
@@ -89,13 +90,15 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
         break;
       }
       result.written += bytes;
+      dataEnd = result.written;
       done += count;
       if (afterChunk) afterChunk(bytes);
     }
     if (result.interrupted || result.writeError != 0 || result.written >= size) break;
   }
-  // A trailing hole, or the end of a stopped copy inside one, still gives the file its length.
-  if (result.writeError == 0 && ::lseek(fd, 0, SEEK_END) < static_cast<off_t>(result.written)) {
+  // A trailing hole, or the end of a stopped copy inside one, still gives the file its length. The file came
+  // empty, so its length is where the last write ended.
+  if (result.writeError == 0 && dataEnd < result.written) {
     if (::ftruncate(fd, static_cast<off_t>(result.written)) != 0) result.writeError = errno;
   }
   return result;

@@ -397,7 +397,8 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
 
   // The file grows under a name of its own (hidden, and not derived from the file's name, which may already be
   // as long as a name can be), so a file cut short never stands under the recovered name.
-  const std::string temp = ".salvagemeister-" + std::to_string(::getpid()) + "-" + std::to_string(++tempCounter_);
+  static const std::string tempPrefix = ".salvagemeister-" + std::to_string(::getpid()) + "-";
+  const std::string temp = tempPrefix + std::to_string(++tempCounter_);
   const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     FileFailed(fullPath, errno, true);

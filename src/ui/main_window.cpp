@@ -233,6 +233,8 @@ void MainWizardDialog::BuildMenus() {
   QMenu* later = options->addMenu("Save later");
   add(later, "Save Log", kCmdSaveLog);
   add(later, "Load Log", kCmdLoadLog);
+  runAsAdministrator_ = add(options, kRunAsAdministratorCaption, kCmdRunAsAdministrator);
+  runAsAdministrator_->setVisible(false);
   options->addSeparator();
   add(options, "E&xit", kCmdExit)->setShortcut(QKeySequence::Quit);
   QMenu* maintenance = menuBar()->addMenu("&Maintenance");
@@ -300,7 +302,14 @@ void MainWizardDialog::BuildToolStrip() {
 
 bool MainWizardDialog::Open() {
   if (!wizard_.Open()) return false;
+  runAsAdministrator_->setVisible(wizard_.AdministratorRestartOffered());
   Refresh();
+  // Said once the window is up and placed by the window manager (the message is centred on it), not before: the
+  // message offers the restart in its place.
+  QTimer::singleShot(300, this, [this] {
+    wizard_.TellUnreadableDisks();
+    Refresh();
+  });
   return true;
 }
 

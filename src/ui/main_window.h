@@ -71,6 +71,10 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   std::optional<std::string> AskSaveStateFile() override;
   std::optional<std::string> AskOpenStateFile() override;
   std::unique_ptr<reports::PrintSurface> AskPrinter() override;
+  // Disks this user may not read, and the restart through pkexec (main_window_admin.cpp).
+  bool AskAboutUnreadableDisks(const std::string& text, bool offerRestart) override;
+  void RestartElevated(const std::vector<std::string>& command) override;
+  QAction* RunAsAdministratorAction() const { return runAsAdministrator_; }
   // Tests print into this PDF file instead of asking for a printer.
   void PrintToPdfForTests(std::string path) { printerForTests_ = std::move(path); }
 
@@ -108,6 +112,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   QTreeWidget* mainList_ = nullptr;
   QLabel* clock_ = nullptr;
   bool closeApproved_ = false;
+  QAction* runAsAdministrator_ = nullptr;  // shown only when the restart through pkexec is offered
   std::optional<std::string> printerForTests_;
   QPointer<HelpWindow> helpWindow_;
   // Declared last: they use the window and the wizard, so they go first.

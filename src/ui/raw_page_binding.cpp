@@ -11,6 +11,7 @@
 
 #include "ui/main_window.h"
 #include "wizard/control_ids.h"
+#include "wizard/raw_scan_summary.h"
 #include "wizard/recovery_context.h"
 
 namespace sm::ui {
@@ -124,8 +125,12 @@ void RawPageBinding::Render() {
   m.SetText(kRawStatusText, v.statusText);
   m.Show(kProgress, v.progressVisible);
   m.Control(kProgress).position = v.progressValue;
-  m.recoveredList.rows.clear();
-  for (const std::string& row : v.totalsRows) m.recoveredList.rows.push_back({-1, {row}, false});
+  m.recoveredList.Clear();
+  for (const std::string& row : v.totalsRows) {
+    if (m.recoveredList.rows.size() >= v.notWholeFromRow)
+      m.recoveredList.marks[m.recoveredList.rows.size()] = kNotWholeNote;
+    m.recoveredList.rows.push_back({-1, {row}, false});
+  }
   window_.Refresh();
   if (auto* bar = qobject_cast<QProgressBar*>(window_.ControlWidget(kProgress)))
     bar->setFormat(QString::fromStdString(v.progressText.empty() ? "0 % Completed" : v.progressText));

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 
+#include "ui/marked_item.h"
 #include "widgets/anchored_area.h"
 #include "widgets/art.h"
 #include "wizard/control_ids.h"
@@ -41,6 +42,7 @@ void WindowRenderer::RenderControls() {
       box->setTitle(text);
     } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
       bar->setValue(state.position);
+      if (!state.text.empty()) bar->setFormat(text);  // the wizard's percentage and time left
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->text() != text && !edit->hasFocus()) {
       edit->setText(text);
     }
@@ -81,11 +83,12 @@ void WindowRenderer::SyncList(QTreeWidget* widget, const ListViewModel& model, L
   bool rowsChanged = model.rows.size() != rendered.rows.size();
   for (size_t i = 0; !rowsChanged && i < model.rows.size(); ++i)
     rowsChanged = model.rows[i].texts != rendered.rows[i].texts || model.rows[i].checked != rendered.rows[i].checked;
-  if (!rowsChanged) return;
+  if (!rowsChanged && model.marks == rendered.marks) return;
   widget->clear();
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(model.rows.size()));
-  for (const auto& row : model.rows) {
+  for (size_t r = 0; r < model.rows.size(); ++r) {
+    const wizard::ListRow& row = model.rows[r];
     auto* item = new QTreeWidgetItem;
     for (size_t c = 0; c < row.texts.size(); ++c) {
       item->setText(static_cast<int>(c), QString::fromStdString(row.texts[c]));
@@ -93,11 +96,16 @@ void WindowRenderer::SyncList(QTreeWidget* widget, const ListViewModel& model, L
         item->setTextAlignment(static_cast<int>(c), Qt::AlignRight | Qt::AlignVCenter);
     }
     if (withImages && row.image >= 0) item->setIcon(0, widgets::ListImage(row.image));
+    if (auto mark = model.marks.find(r); mark != model.marks.end())
+      ApplyMark(item, static_cast<int>(std::max(row.texts.size(), size_t{1})),
+                withImages && row.image >= 0 ? widgets::ListImage(row.image) : QPixmap(),
+                QString::fromStdString(mark->second));
     if (checkable) item->setCheckState(0, row.checked ? Qt::Checked : Qt::Unchecked);
     items.append(item);
   }
   widget->addTopLevelItems(items);
   rendered.rows = model.rows;
+  rendered.marks = model.marks;
   // Columns as wide as their contents (the file list's ID column included), the last one taking the rest.
   if (model.columns.size() > 1)
     for (int c = 0; c < widget->columnCount(); ++c) widget->resizeColumnToContents(c);

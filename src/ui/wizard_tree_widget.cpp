@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
+#include "ui/marked_item.h"
 #include "widgets/art.h"
 
 namespace sm::ui {
@@ -98,6 +99,13 @@ void WizardTreeWidget::Sync(wizard::WizardTreeView* view) {
     lastRendered_ = h;
   }
   for (auto& [handle, item] : items_) {
+    // Marks may come after the item was drawn (a folder found damaged once the walk has ended).
+    auto mark = view_->marks.find(handle);
+    const QString note = mark == view_->marks.end() ? QString() : QString::fromStdString(mark->second);
+    if (item->toolTip(0) != note) {
+      const int side = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+      ApplyMark(item, 1, ItemIcon(view_->kind(), handle == top).pixmap(side, side), note);
+    }
     const auto state = model.GetCheckState(handle);
     if (state != wizard::CheckState::None) {
       if (item->data(0, Qt::CheckStateRole).isNull() || item->checkState(0) != QtCheck(state))

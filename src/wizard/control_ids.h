@@ -69,6 +69,7 @@ enum CommandId : int {
   kCmdLanguageGerman = 32860,
   kCmdHelpContents = 32802,
   kCmdAbout = 40003,
+  kCmdRunAsAdministrator = 40010,  // restarts the program through pkexec
   kCmdExit = 57665,
 };
 

@@ -37,6 +37,8 @@ const char* OpenFailureText(ext2::OpenResult result) {
       return "No valid gdb found";
     case ext2::OpenResult::UnsupportedFeatures:
       return "unsupported file-system features";
+    case ext2::OpenResult::OutOfMemory:
+      return "can not allocate memory to read fat - 2";
     case ext2::OpenResult::Opened:
       break;
   }
@@ -45,7 +47,9 @@ const char* OpenFailureText(ext2::OpenResult result) {
 
 std::string OpenFailureText(const ext2::OpenOutcome& outcome) {
   std::string text = OpenFailureText(outcome.result);
-  if (outcome.result == ext2::OpenResult::UnsupportedFeatures) {
+  if (outcome.result == ext2::OpenResult::OutOfMemory && outcome.noTableHeld) {
+    text = "can not allocate memory to read group Location";
+  } else if (outcome.result == ext2::OpenResult::UnsupportedFeatures) {
     text += ": " + IncompatFeatureNames(outcome.unsupportedIncompat);
   } else if (outcome.result == ext2::OpenResult::NoSuperblock &&
              outcome.primaryCheck != ext2::SuperblockCheck::BadMagic &&

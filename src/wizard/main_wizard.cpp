@@ -26,6 +26,8 @@ namespace sm::wizard {
 namespace {
 
 constexpr int kPartitionRowImage = 10;
+// The file list's columns: the six of the entries, then the State column that marks damaged entries.
+constexpr int kFileListColumnCount = 7;
 
 }  // namespace
 
@@ -72,6 +74,7 @@ bool MainWizard::Open() {
   window_.recoveredList.columns = {{std::string(51, ' ') + "Files Recovered", 440, false, true}};
   context_.step = -1;
   EnumerateDisks(installFolder_, *this);
+  FindUnreadableDisksAndMark();
   for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command);
   tempFolder_ = TempFolder();
   window_.SetText(kTempFolderEdit, tempFolder_);
@@ -100,9 +103,9 @@ void MainWizard::ShowStepPicture(int n) {
 
 void MainWizard::SetFileListColumns() {
   window_.mainList.Clear();
-  window_.mainList.DeleteFirstColumns(6);
-  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true},
-                              {"Date", 100}, {"Time", 70},  {"ID", 70}};
+  window_.mainList.DeleteFirstColumns(kFileListColumnCount);
+  window_.mainList.columns = {{"Name", 150}, {"Type", 100}, {"Size", 70, true}, {"Date", 100},
+                              {"Time", 70},  {"ID", 70},    {"State", 70}};
 }
 
 void MainWizard::RawPageTail(bool showRadios) {
@@ -179,6 +182,7 @@ void MainWizard::ShowPage(Page page) {
       window_.Disable(kNextButton);
       window_.mainList.Clear();
       window_.Show(kSearchMoreButton);
+      MarkClippedPartitions();
       break;
     case Page::Analysing:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 7 : 8);
@@ -202,6 +206,7 @@ void MainWizard::ShowPage(Page page) {
       ShowStepPicture(9);
       window_.Hide(kProgress);
       window_.Control(kProgress).position = 0;
+      window_.Control(kProgress).text.clear();
       window_.Enable(kBackButton);
       for (int command : kAnalysedPartitionCommands) window_.GreyCommand(command, false);
       window_.GreyCommand(kCmdLoadLog);
@@ -210,7 +215,7 @@ void MainWizard::ShowPage(Page page) {
     case Page::BackToPartitions:
       ShowStepPicture(context_.mode == RecoveryMode::Quick ? 4 : 6);
       window_.mainList.Clear();
-      window_.mainList.DeleteFirstColumns(6);
+      window_.mainList.DeleteFirstColumns(kFileListColumnCount);
       window_.SetText(kStatusText, "");
       window_.Show(kSearchMoreButton);
       window_.mainList.columns.insert(window_.mainList.columns.begin(), DetailsColumn());
@@ -259,6 +264,7 @@ void MainWizard::ShowPage(Page page) {
       window_.Enable(kSearchMoreButton);
       window_.Enable(kBackButton);
       window_.Hide(kSmallProgress);
+      MarkClippedPartitions();
       break;
     case Page::LostSearch:
       window_.GreyCommand(kCmdSearchLost);
@@ -270,6 +276,7 @@ void MainWizard::ShowPage(Page page) {
       window_.mainList.Clear();
       window_.Show(kProgress);
       window_.Control(kProgress).position = 0;
+      window_.Control(kProgress).text.clear();
       break;
   }
 }
@@ -289,14 +296,21 @@ void MainWizard::SetPartitionRows(const PartitionInfo& partition) {
       {kPartitionRowImage, {std::string("File System         :   ") + FileSystemName(partition.fileSystem)}, false});
   window_.mainList.rows.push_back(
       {kPartitionRowImage, {std::string("Partition Table     :   ") + PartitionSourceName(partition.source)}, false});
-  if (partition.clipped)
+  if (partition.clipped) {
+    window_.mainList.marks[window_.mainList.rows.size()] = ClippedText(partition);
     window_.mainList.rows.push_back({kPartitionRowImage, {"Damaged             :   " + ClippedText(partition)}, false});
+  }
 }
 
 void MainWizard::ShowFileListRows() {
   window_.mainList.Clear();
-  for (const auto& row : workspace_.fileList.rows)
-    window_.mainList.rows.push_back({row.image, {row.columns.begin(), row.columns.end()}, false});
+  for (const auto& row : workspace_.fileList.rows) {
+    ListRow shown{row.image, {row.columns.begin(), row.columns.end()}, false};
+    const bool damaged = damageMarks_.Marks(row.inode);
+    shown.texts.push_back(damaged ? kDamagedStateText : "");
+    if (damaged) window_.mainList.marks[window_.mainList.rows.size()] = damageMarks_.TipOf(row.inode);
+    window_.mainList.rows.push_back(std::move(shown));
+  }
 }
 
 void MainWizard::SelectMode(RecoveryMode mode, int radioId) {
@@ -373,6 +387,8 @@ void MainWizard::NextFromStep0() {
 
 void MainWizard::StartAnalysis() {
   window_.Disable(kStartRecoveryButton);
+  damageMarks_ = {};
+  damageTold_ = false;
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
   ShowPage(Page::Analysing);

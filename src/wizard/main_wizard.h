@@ -17,8 +17,11 @@
 #include "partition/disk_context.h"
 #include "partition/partition_list.h"
 #include "wizard/balloon_help.h"
+#include "wizard/damage_marks.h"
+#include "wizard/disk_access.h"
 #include "wizard/page.h"
 #include "wizard/recovery_context.h"
+#include "wizard/time_left.h"
 #include "wizard/window_model.h"
 #include "wizard/wizard_host.h"
 #include "wizard/wizard_state_adapter.h"
@@ -85,6 +88,22 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   DiskContext& Disk();
   // How disks are opened (route and injected faults); set once at start-up.
   void SetDiskOpening(DiskOpening opening) { diskOpening_ = std::move(opening); }
+  // Who runs the program and how disks answer an open, for the rights checks; set before Open (tests).
+  void SetAdminEnvironment(AdminEnvironment environment) { adminEnvironment_ = std::move(environment); }
+  void SetOpenErrorProbe(OpenErrorProbe probe) { openErrorProbe_ = std::move(probe); }
+
+  // Disks this user may not read (found while the window opens), and whether the restart through pkexec is
+  // offered (the menu item is shown only then).
+  const std::vector<UnreadableDisk>& unreadableDisks() const { return unreadableDisks_; }
+  bool AdministratorRestartOffered() const;
+  // Says once, after the window has appeared, which disks cannot be read; the message offers the restart.
+  void TellUnreadableDisks();
+  // The "Run as Administrator" command: restarts the program through pkexec, or says why it cannot.
+  void RunAsAdministrator();
+  // pkexec did not run the program (its exit status, -1 when it could not be started).
+  void OnAdministratorRestartFailed(int status);
+  // The damage the latest analysis met, by entry.
+  const DamageMarks& damageMarks() const { return damageMarks_; }
 
   // The clock pane's text for a time of day: "%02i:%02i", hours 13 to 23 shown as 1 to 11.
   static std::string ClockText(int hour, int minute);
@@ -156,6 +175,14 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void SetPartitionRows(const PartitionInfo& partition);
   void SetFileListColumns();
   void ShowFileListRows();
+  // Marks: damaged folders in the folder tree, clipped partitions in the partition tree, unreadable disks in the
+  // disk tree (main_wizard_marks.cpp).
+  void MarkDamagedFolders();
+  void MarkClippedPartitions();
+  void TellDamage();
+  void FindUnreadableDisksAndMark();
+  const UnreadableDisk* UnreadableDiskOf(TreeItemHandle item) const;
+  void ShowUnreadableDisk(const UnreadableDisk& disk);
   void SelectMode(RecoveryMode mode, int radioId);
   // The analysis could not open the volume: the partition step comes back, ready for another choice.
   void ReturnToPartitionStep();
@@ -166,6 +193,8 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void ViewReport();
   // The directory list commands; false (after the message) when not on step 2 with a folder tree.
   bool DirectoryListAvailable();
+  // Sets a progress bar's position and its text: the percentage and, once it can be told, the time left.
+  void ShowProgressValue(int control, int percent);
 
   enum class RunningSearch { None, More, Whole };
 
@@ -184,6 +213,13 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   std::string installFolder_;
   std::string tempFolder_;
   BalloonHelp balloonHelp_;
+  DamageMarks damageMarks_;
+  bool damageTold_ = true;  // set false when an analysis starts
+  std::optional<AdminEnvironment> adminEnvironment_;
+  OpenErrorProbe openErrorProbe_ = OpenErrorOf;
+  std::vector<UnreadableDisk> unreadableDisks_;
+  bool unreadableDisksTold_ = false;
+  TimeLeftEstimate timeLeft_;
 };
 
 }  // namespace sm::wizard

@@ -141,6 +141,9 @@ void MainWizard::OnCommand(int id) {
     case kHelpButton:
       OpenHelp();
       break;
+    case kCmdRunAsAdministrator:
+      RunAsAdministrator();
+      break;
     case kCmdAbout:
     case kCmdAboutSystemMenu:
       host_.ShowAbout();

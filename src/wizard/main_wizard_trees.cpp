@@ -33,6 +33,10 @@ void MainWizard::OnTreeClick(WizardTreeView& tree, TreeItemHandle item, int hitF
     if (onItem && !text.empty() && text != "My Computer") {
       context_.diskLabel = text;
       tree.selected = item;
+      if (const UnreadableDisk* unreadable = UnreadableDiskOf(item)) {
+        ShowUnreadableDisk(*unreadable);
+        return;
+      }
       const uint16_t number = DiskNumberOfLabel(text);
       DetailList details;
       ShowDiskDetails(number, details);
@@ -87,6 +91,9 @@ void MainWizard::RecreatePartitionTree() { partitionTree_ = std::make_unique<Wiz
 void MainWizard::RecreateFolderTree() {
   folderTree_ = std::make_unique<WizardTreeView>(1, context_.diskNumber, &workspace_.folderTree);
   folderTree_->shown = false;
+  // A loaded state holds no damage notes: what an earlier analysis met does not belong to it.
+  workspace_.damage = {};
+  damageMarks_ = {};
 }
 
 TreeItemHandle WizardSearchObserver::AddPartitionNode(const std::string& label) {
@@ -112,7 +119,7 @@ void WizardSearchObserver::OnSearchPosition(uint64_t sector, uint64_t total) {
 }
 void WizardSearchObserver::OnProgress(int percent) {
   const bool whole = wizard_.runningSearch_ == MainWizard::RunningSearch::Whole;
-  wizard_.window_.Control(whole ? kProgress : kSmallProgress).position = percent;
+  wizard_.ShowProgressValue(whole ? kProgress : kSmallProgress, percent);
 }
 void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
   const MainWizard::RunningSearch search = wizard_.runningSearch_;
@@ -135,9 +142,16 @@ void WizardSearchObserver::OnSearchEnded(const SearchOutcome& outcome) {
 void MainWizard::ShowProgressDisplay() {
   window_.Show(kProgress);
   window_.Control(kProgress).position = 0;
+  window_.Control(kProgress).text.clear();
+  timeLeft_.Reset();
 }
 void MainWizard::SetStatus(const std::string& text) { window_.SetText(kStatusText, text); }
-void MainWizard::SetProgress(int percent) { window_.Control(kProgress).position = percent; }
+void MainWizard::SetProgress(int percent) { ShowProgressValue(kProgress, percent); }
+void MainWizard::ShowProgressValue(int control, int percent) {
+  ControlState& bar = window_.Control(control);
+  bar.position = percent;
+  bar.text = ProgressWithTimeLeft(percent, timeLeft_.Update(percent / 100.0, TimeLeftEstimate::Clock::now()));
+}
 void MainWizard::ChangeStep(int delta) { context_.step += delta; }
 void MainWizard::OnOpenFailed(const ext2::OpenOutcome& outcome) {
   ShowMessage({OpenFailureText(outcome), kAppTitle, MessageIcon::Error, MessageButtons::Ok, true});
@@ -165,7 +179,11 @@ void MainWizard::ReturnToPartitionStep() {
   window_.Enable(kSearchMoreButton);
   window_.GreyCommand(kCmdLoadLog, false);
 }
-void MainWizard::OnWalkEnded() { ShowPage(Page::FolderTreeLocked); }
+void MainWizard::OnWalkEnded() {
+  // The walk has noted all its damage by now; the tree and the list that come next are marked from it.
+  damageMarks_ = MarksOfDamage(workspace_.damage);
+  ShowPage(Page::FolderTreeLocked);
+}
 void MainWizard::OnLostSearchLinked() {
   ChangeStep(-1);
   ShowPage(Page::FolderTreeLocked);
@@ -173,6 +191,11 @@ void MainWizard::OnLostSearchLinked() {
 void MainWizard::OnFolderTreeShown() {
   ShowPage(Page::FolderTree);
   ChangeStep(+1);
+  MarkDamagedFolders();
+}
+void MainWizard::OnAnalysisFinished() {
+  Inform(kAnalysisClosingMessage, kAppTitle);
+  TellDamage();
 }
 void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
   const std::string text = JournalFilesText(files);
@@ -180,7 +203,6 @@ void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
   AppendLog("\r\n");
   AppendLog(text);
 }
-void MainWizard::OnAnalysisFinished() { Inform(kAnalysisClosingMessage, kAppTitle); }
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
 }

@@ -7,6 +7,8 @@
 #include "platform/message_box.h"
 #include "platform/product.h"
 #include "raw/destination_folder.h"
+#include "wizard/raw_scan_summary.h"
+#include "wizard/time_left.h"
 
 namespace sm::wizard {
 
@@ -52,9 +54,10 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
     Apply([&](RawPageView& v) { v.statusText = text; });
   }
   void OnProgress(int percent) override {
+    const auto left = timeLeft_.Update(percent / 100.0, TimeLeftEstimate::Clock::now());
     Apply([&](RawPageView& v) {
       v.progressValue = percent;
-      v.progressText = ProgressText(percent);
+      v.progressText = ProgressText(percent) + (left ? ", " + TimeLeftText(*left) : std::string());
     });
   }
   void OnTotalsSetUp(const std::vector<std::string>& rows) override {
@@ -99,6 +102,7 @@ class RawPageModel::Reporter : public raw::RawScanObserver {
   RawPageModel* page_;
   uint64_t generation_;
   std::vector<bool> selected_;  // the types the scan looks for
+  TimeLeftEstimate timeLeft_;   // the scan reports from one thread
 };
 
 RawPageModel::RawPageModel(size_t diskNumber, SectorReader* reader, RawPageHost* host)
@@ -164,12 +168,32 @@ void RawPageModel::RequestStop() {
 }
 
 void RawPageModel::ScanEnded(uint64_t generation) {
+  bool stillShownRunning = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (generation != generation_ || view_.buttonCaption != kStopCaption) return;
+    stillShownRunning = generation == generation_ && view_.buttonCaption == kStopCaption;
   }
   // The worker is gone but the page still shows it running: the scan failed before it could say it had ended.
-  ApplyStopped();
+  if (stillShownRunning) ApplyStopped();
+  ShowSummary(generation);
+}
+
+void RawPageModel::ShowSummary(uint64_t generation) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The totals alone do not tell which files were cut short or could not be written. A scan stopped by the user
+    // is summed up too once its worker is done (the file it was writing is among the partial ones), unless it
+    // had written nothing at all: its list then stays as the stop left it.
+    if (generation != startedGeneration_ || view_.buttonCaption == kStopCaption || !lastResult_ || lastResult_->refused)
+      return;
+    const RawScanResult& result = *lastResult_;
+    uint64_t written = result.partialFiles.size() + result.failedFiles.size();
+    for (uint64_t count : result.counts) written += count;
+    if (result.stopped && written == 0) return;
+    view_.totalsRows = ScanSummaryRows(startedSelected_, *lastResult_, startedDestination_);
+    view_.notWholeFromRow = SelectedTypeCount(startedSelected_);
+  }
+  Changed();
 }
 
 std::optional<RawScanResult> RawPageModel::LastResult() const {
@@ -258,6 +282,10 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     generation = ++generation_;
+    startedGeneration_ = generation;
+    view_.notWholeFromRow = SIZE_MAX;
+    startedSelected_ = settings.selected;
+    startedDestination_ = settings.destination;
     stop_ = stop;
     view_.buttonCaption = kStopCaption;
     view_.typeListEnabled = false;
@@ -274,11 +302,12 @@ void RawPageModel::StartScan(const RawScanSettings& settings) {
   auto reporter = std::make_shared<Reporter>(this, generation,
                                              std::vector<bool>(settings.selected.begin(), settings.selected.end()));
   host_->RunScan(
-      [this, settings, stop, reporter] {
+      [this, settings, stop, reporter, generation] {
         RawScanResult result = raw::RunRawScan(settings, reporter.get(), stop.get());
         if (result.refused) ShowPageMessage("Invalid Start Sector", MessageIcon::Error, kAppTitle);
         std::lock_guard<std::mutex> lock(mutex_);
-        lastResult_ = result;
+        // A stopped scan that ends after the next one has started leaves that one's result alone.
+        if (generation == startedGeneration_) lastResult_ = result;
       },
       [this, generation] { ScanEnded(generation); });
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,11 @@ struct RawPageView {
   bool progressVisible = false;
   int progressValue = 0;
   std::string progressText;  // the percentage followed by " % Completed"
+  // While a scan runs, its totals; once its worker has ended, the scan's summary (ScanSummaryRows): the totals,
+  // then the files written partial and those that could not be written.
   std::vector<std::string> totalsRows;
+  // The summary's rows from this one on name files that are not whole (drawn marked); past the end for none.
+  size_t notWholeFromRow = SIZE_MAX;
 };
 
 // The totals list's one column heading: 51 blanks, then "Files Recovered".
@@ -101,6 +106,8 @@ class RawPageModel {
   void ApplyStopped();
   // Scan `generation` has ended, however it ended.
   void ScanEnded(uint64_t generation);
+  // The report list shows what scan `generation` wrote, unless a later scan has been started since.
+  void ShowSummary(uint64_t generation);
   void Changed();
   uint64_t DiskSectorsForPage() const;
 
@@ -113,6 +120,10 @@ class RawPageModel {
   // Each scan has a flag of its own: a stopped scan that is still ending its window is never started again.
   std::shared_ptr<std::atomic<bool>> stop_;
   std::optional<raw::RawScanResult> lastResult_;
+  // The latest scan started: its generation, and what its summary needs.
+  uint64_t startedGeneration_ = 0;
+  std::array<bool, raw::kRawFileTypeCount> startedSelected_{};
+  std::string startedDestination_;
 };
 
 }  // namespace sm::wizard

@@ -35,7 +35,12 @@ struct ListRow {
 struct ListViewModel {
   std::vector<ListColumn> columns;
   std::vector<ListRow> rows;
-  void Clear() { rows.clear(); }
+  // Rows (by index) that stand for something damaged or unreadable, with what the user is told about each.
+  std::map<size_t, std::string> marks;
+  void Clear() {
+    rows.clear();
+    marks.clear();
+  }
   // Deletes the first column `count` times (no more than there are).
   void DeleteFirstColumns(int count);
 };

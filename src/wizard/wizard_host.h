@@ -11,6 +11,8 @@
 #include "ext2/analysis_observer.h"
 #include "ext2/entry_tree.h"
 #include "partition/partition_search.h"
+#include "platform/message_box.h"
+#include "platform/product.h"
 #include "reports/directory_list_printer.h"
 
 namespace sm::wizard {
@@ -63,6 +65,17 @@ class WizardHost {
   virtual std::optional<std::string> AskOpenStateFile() { return std::nullopt; }
   // The print dialog (no page ranges, no printing to a file); null when cancelled.
   virtual std::unique_ptr<reports::PrintSurface> AskPrinter() { return nullptr; }
+  // Says that disks cannot be read (`text`), with a "Run as Administrator" button beside OK when `offerRestart`;
+  // true when the user pressed it.
+  virtual bool AskAboutUnreadableDisks(const std::string& text, bool offerRestart) {
+    (void)offerRestart;
+    ShowMessage({text, kAppTitle, MessageIcon::Warning, MessageButtons::Ok, true});
+    return false;
+  }
+  // Runs `command` (pkexec, the program and its arguments) in place of this run: the window goes away while it
+  // runs and the program ends with its status once it has ended; when pkexec does not run the program, the
+  // window comes back and the host calls MainWizard::OnAdministratorRestartFailed.
+  virtual void RestartElevated(const std::vector<std::string>& command) { (void)command; }
 };
 
 }  // namespace sm::wizard

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "ext2/entry_tree.h"
@@ -50,6 +51,9 @@ class WizardTreeView {
   bool hasFocus = false;
   TreeItemHandle selected = kNoTreeItem;
   TreeItemHandle lastStateClickItem = kNoTreeItem;
+  // Items drawn as damaged or unreadable (a damaged folder, a clipped partition, a disk that cannot be opened),
+  // each with what the user is told about it. The item's text stays as it is: paths and labels are built from it.
+  std::map<TreeItemHandle, std::string> marks;
 
  private:
   ext2::FolderTreeModel own_;

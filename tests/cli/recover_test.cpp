@@ -166,6 +166,20 @@ TEST_F(CliRecoverTest, EverythingComesBackByteForByteWithItsTimes) {
   EXPECT_TRUE(fs::is_directory(out_ + "/lost+found"));
 }
 
+// The usage line names --start and --search beside --partition: a volume no table lists (here a bare file
+// system image, as a disk of its own) is copied out by its first sector.
+TEST_F(CliRecoverTest, AVolumeNoTableListsIsCopiedOutByItsFirstSector) {
+  testing::WritePatternFile(src_ + "/docs/report.bin", 9000, 5);
+  testing::WriteTreeFile(src_, "root file.txt", "in the root");
+  MakeDisk();
+  std::string output;
+  const int status = RunCommand("TZ=UTC " + Cli() + " --disk " + fsImage_ + " recover --start 0 --to " + out_ +
+                                    " </dev/null 2>&1",
+                                &output);
+  ASSERT_EQ(status, 0) << output;
+  ExpectSameFiles(FilesBelow(out_), ExpectedFiles());
+}
+
 TEST_F(CliRecoverTest, OneKilobyteBlocksReachTheTripleIndirectBlock) {
   // 12 + 256 + 65536 blocks are mapped below the triple-indirect block: the tail lies beyond them.
   const uint64_t tripleStart = (12 + 256 + 65536) * 1024ull;

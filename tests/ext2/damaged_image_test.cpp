@@ -87,6 +87,55 @@ TEST_F(DamagedImageTest, DamagedDirectoryBlocksEndOnlyTheirOwnParse) {
   EXPECT_EQ(workspace_.entries.fileCount, 1u);  // x.txt; file.txt sat behind the damaged entry
 }
 
+// A file whose own inode names a block past the volume's end (here its first direct pointer; for ext4, an extent
+// of its root) is noted as damaged by the walk, which reads no block maps; the other files are not.
+TEST_F(DamagedImageTest, AFileNamingABlockPastTheVolumesEndIsNotedByTheWalk) {
+  struct Case {
+    const char* name;
+    std::string fsType;
+    std::string field;  // debugfs's name of the inode field to point past the end
+  };
+  const Case cases[] = {{"block map", "ext2", "block[0]"}, {"extent root", "ext4", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sm::testing::TestEnvironment env;
+    const std::string source = env.File("source");
+    WriteTreeFile(source, "a/b/file.txt", "file");
+    WriteTreeFile(source, "a/x.txt", "x");
+    ExtFsOptions options;
+    options.fsType = c.fsType;
+    options.inodeSize = 256;
+    options.sourceDir = source;
+    const std::string fs = env.File("fs.img");
+    sm::testing::MakeExtFileSystem(fs, options);
+    const uint64_t past = 999999;  // the volume has 8192 blocks
+    if (c.field.empty()) {
+      // The root's first extent starts at i_block + 12 + 8 (its low half): inode /a/x.txt's record, from imap.
+      const std::string where = sm::testing::RunDebugfs(fs, {"imap /a/x.txt"}, false);
+      const size_t at = where.find("located at block ");
+      ASSERT_NE(at, std::string::npos) << where;
+      const uint64_t block = std::stoull(where.substr(at + 17));
+      const uint64_t offset = std::stoull(where.substr(where.find("offset ", at) + 7), nullptr, 16);
+      std::vector<uint8_t> start(4);
+      storeLe32(start, 0, static_cast<uint32_t>(past));
+      sm::testing::WriteBytesAt(fs, block * options.blockSize + offset + 40 + 12 + 8, start);
+    } else {
+      sm::testing::RunDebugfs(fs, {"sif /a/x.txt " + c.field + " " + std::to_string(past)});
+    }
+    testing::MakeDiskWith(env, fs);
+    Ext2Workspace workspace;
+    ASSERT_EQ(testing::Analyse(workspace, fs, observer_), OpenResult::Opened);
+    uint32_t xInode = 0;
+    for (const EntryNode& f : workspace.entries.FileList())
+      if (f.name == "x.txt") xInode = f.inode;
+    ASSERT_NE(xInode, 0u);
+    ASSERT_EQ(workspace.damage.notes.size(), 1u);
+    EXPECT_EQ(workspace.damage.notes[0].kind, DamageKind::BlockPastVolume);
+    EXPECT_EQ(workspace.damage.notes[0].inode, xInode);
+    EXPECT_EQ(workspace.damage.notes[0].block, past);
+  }
+}
+
 TEST_F(DamagedImageTest, StoppingEarlyStillBuildsTheTreeAndShowsTheClosingMessage) {
   MakeFs();
   testing::MakeDiskWith(env_, fs_);

@@ -100,7 +100,10 @@ TEST_P(JournalImageTest, FindsTheLiveCopiesOfDeletedFilesAndTheirNames) {
   Append(dir.File("live.bin"), ReadImageBlock(image, dirBlock, c.blockSize));
   std::vector<std::string> del = {"rm docs/small.txt", "rm docs/big.bin"};
   for (const char* inode : {"<13>", "<14>"}) {
-    for (int k = 0; k < 15; ++k) del.push_back("sif " + std::string(inode) + " block[" + std::to_string(k) + "] 0");
+    // debugfs names the three indirect pointers block[IND], block[DIND] and block[TIND], not block[12..14].
+    for (int k = 0; k < 12; ++k) del.push_back("sif " + std::string(inode) + " block[" + std::to_string(k) + "] 0");
+    for (const char* level : {"IND", "DIND", "TIND"})
+      del.push_back("sif " + std::string(inode) + " block[" + level + "] 0");
     del.push_back("sif " + std::string(inode) + " size 0");
     del.push_back("sif " + std::string(inode) + " blocks 0");
   }

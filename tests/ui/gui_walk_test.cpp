@@ -130,7 +130,8 @@ TEST(GuiWalkTest, QuickModeToTheFileList) {
 
   // The root's rows, folders first.
   QTreeWidget* list = window.MainList();
-  ASSERT_EQ(list->columnCount(), 6);
+  ASSERT_EQ(list->columnCount(), 7);  // the six of the entries and State, which marks damaged ones
+  EXPECT_EQ(list->headerItem()->text(6).toStdString(), "State");
   QStringList names;
   for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
   EXPECT_EQ(names.last().toStdString(), "readme.txt");

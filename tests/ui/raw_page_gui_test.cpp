@@ -68,6 +68,12 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   EXPECT_EQ(static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList))->topLevelItemCount(),
             static_cast<int>(raw::kRawFileTypeCount))
       << "the totals stay when the scan ends, so a scan that found nothing does not look like one that never ran";
+  // Once the scan's worker is done the list sums up what it wrote, as the command line does.
+  auto* report = static_cast<QTreeWidget*>(window.ControlWidget(kFilesRecoveredList));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return report->topLevelItemCount() > 0; }, 5000));
+  std::string shownSummary;
+  for (int i = 0; i < report->topLevelItemCount(); ++i)
+    shownSummary += report->topLevelItem(i)->text(0).toStdString() + "\n";
 
   const std::string cliOut = env.File("cli");
   std::string output;
@@ -80,6 +86,7 @@ TEST(RawPageGuiTest, ScanOfASectorRangeWritesWhatCarveWritesAndStopYesEndsAScan)
   const auto carved = FilesBelow(guiOut);
   EXPECT_GE(carved.size(), 8u);
   EXPECT_EQ(carved, FilesBelow(cliOut));
+  EXPECT_EQ(shownSummary, output) << "the GUI's summary reads as the command line's";
 
   // The whole disk, stopped at once: Yes to the question ends it and gives every control back.
   Click(&window, kEntireDiskRadio);

@@ -35,6 +35,7 @@ TEST(OpenFailureTextTest, NamesTheFeaturesOrTheFieldThatRefusedTheVolume) {
     ext2::SuperblockCheck primaryCheck;
     uint32_t unsupported;
     const char* expected;
+    bool noTableHeld = false;
   };
   const std::vector<Case> cases = {
       {ext2::OpenResult::UnsupportedFeatures, ext2::SuperblockCheck::UnsupportedFeatures,
@@ -46,12 +47,16 @@ TEST(OpenFailureTextTest, NamesTheFeaturesOrTheFieldThatRefusedTheVolume) {
        "No valid superblock found (the primary superblock was refused: a group has more inodes than its bitmap "
        "can describe)"},
       {ext2::OpenResult::NoDescriptors, ext2::SuperblockCheck::Accepted, 0, "No valid gdb found"},
+      {ext2::OpenResult::OutOfMemory, ext2::SuperblockCheck::Accepted, 0,
+       "can not allocate memory to read group Location", true},
+      {ext2::OpenResult::OutOfMemory, ext2::SuperblockCheck::Accepted, 0, "can not allocate memory to read fat - 2"},
   };
   for (const Case& c : cases) {
     ext2::OpenOutcome outcome;
     outcome.result = c.result;
     outcome.primaryCheck = c.primaryCheck;
     outcome.unsupportedIncompat = c.unsupported;
+    outcome.noTableHeld = c.noTableHeld;
     EXPECT_EQ(OpenFailureText(outcome), c.expected);
   }
 }

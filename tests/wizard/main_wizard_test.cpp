@@ -149,7 +149,9 @@ TEST_F(MainWizardTest, QuickModeWalksToTheFolderTree) {
   EXPECT_EQ(folders->Text(folders->topItem()), "Root");
   auto top = ChildTexts(*folders, folders->topItem());
   EXPECT_EQ(std::set<std::string>(top.begin(), top.end()), (std::set<std::string>{"lost+found", "home", "etc"}));
-  ASSERT_EQ(window.mainList.columns.size(), 6u);
+  ASSERT_EQ(window.mainList.columns.size(), 7u);  // the six of the entries and State, which marks damaged ones
+  EXPECT_EQ(window.mainList.columns[6].title, "State");
+  EXPECT_TRUE(window.mainList.marks.empty()) << "nothing is damaged on this disk";
   EXPECT_EQ(window.mainList.columns[2].title, "Size");
   EXPECT_TRUE(window.mainList.columns[2].rightAligned);
   EXPECT_FALSE(window.IsCommandGreyed(kCmdSave));

@@ -12,6 +12,7 @@
 #include "disk/sector_reader.h"
 #include "fixtures/test_disks.h"
 #include "raw/raw_test_support.h"
+#include "wizard/raw_scan_summary.h"
 
 namespace sm::wizard {
 namespace {
@@ -186,7 +187,9 @@ TEST_F(RawPageTest, ScanFromStartToEnd) {
   EXPECT_TRUE(done.statusText.empty());
   EXPECT_FALSE(done.progressVisible);
   EXPECT_EQ(done.progressText, "0 % Completed");
-  EXPECT_FALSE(done.totalsRows.empty());  // the totals stay when the scan ends, so "found nothing" can be told
+  // The totals stay when the scan ends, so "found nothing" can be told; once its worker is done they are the
+  // summary of what it wrote.
+  EXPECT_EQ(done.totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  1"});
   EXPECT_TRUE(done.typeListEnabled && done.scopeButtonsEnabled && done.backEnabled && done.sectorFieldsEnabled);
   EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
@@ -294,6 +297,77 @@ TEST_F(RawPageTest, AScanStoppedWhileItIsStillEndingNeitherRunsOnNorEndsTheNextO
   EXPECT_FALSE(page.LastResult()->stopped);
   EXPECT_EQ(page.LastResult()->counts[0], 1u);
   EXPECT_EQ(page.View().buttonCaption, "&Start Recovery");
+}
+
+}  // namespace
+}  // namespace sm::wizard
+
+namespace sm::wizard {
+namespace {
+
+// After a scan, the report list names what is not whole: a document cut at the range's end is written partial,
+// one whose file cannot be created is not written; neither counts in the totals.
+TEST_F(RawPageTest, TheReportListNamesPartialAndFailedFilesOnceTheScanHasEnded) {
+  disk.Put(200, SmallWordDocument());
+  std::filesystem::create_directories(env.File("out/DOC1.DOC"));  // DOC1.DOC cannot be created as a file
+  page.ChooseSectorRange();
+  page.SetEndText("203");  // the second document runs past it
+  page.SetTypeChecked(RawFileType::Doc, true);
+  page.SetTypeChecked(RawFileType::Zip, true);
+  page.PressStartStop();
+  host.Join();
+  ASSERT_TRUE(page.LastResult().has_value());
+  const std::vector<std::string> rows = page.View().totalsRows;
+  ASSERT_EQ(rows.size(), 6u) << ::testing::PrintToString(rows);
+  EXPECT_EQ(rows[0], "Total Word File(s) Recovered :  0");
+  EXPECT_EQ(rows[1], "Total Zip File(s) Recovered :  0");
+  EXPECT_EQ(rows[2], "Partial file(s), cut short and not counted above :  1");
+  EXPECT_EQ(rows[3], "    DOC2.DOC.partial");
+  EXPECT_EQ(rows[4], "File(s) that could not be written :  1");
+  EXPECT_TRUE(rows[5].starts_with("    DOC1.DOC: ")) << rows[5];
+  EXPECT_EQ(page.View().notWholeFromRow, 2u) << "the rows after the totals are drawn marked";
+  EXPECT_TRUE(std::filesystem::is_regular_file(env.File("out/DOC2.DOC.partial")));
+}
+
+// A scan stopped after it had written a file is summed up once its worker is done.
+TEST_F(RawPageTest, AScanStoppedAfterWritingAFileIsSummedUp) {
+  page.SetTypeChecked(RawFileType::Doc, true);         // entire disk
+  ::setenv("SALVAGEMEISTER_FAIL_SECTORS", "2000", 1);  // after the document at sector 100
+  sm::testing::SetTestBadSectorPrompt(&gate);
+  page.PressStartStop();
+  gate.WaitUntilReached();
+  presenter.Answer(MessageResult::Yes);
+  page.PressStartStop();
+  gate.Open();
+  host.Join();
+  ASSERT_TRUE(page.LastResult().has_value());
+  EXPECT_TRUE(page.LastResult()->stopped);
+  EXPECT_EQ(page.View().totalsRows, std::vector<std::string>{"Total Word File(s) Recovered :  1"});
+  EXPECT_TRUE(std::filesystem::exists(env.File("out/DOC1.DOC")));
+}
+
+TEST(ScanSummaryRowsTest, TotalsOfTheSelectedTypesThenTheFilesThatAreNotWhole) {
+  std::array<bool, raw::kRawFileTypeCount> selected{};
+  selected[static_cast<size_t>(RawFileType::Xls)] = true;
+  selected[static_cast<size_t>(RawFileType::Pdf)] = true;
+  raw::RawScanResult whole;
+  whole.counts[static_cast<size_t>(RawFileType::Xls)] = 2;
+  whole.counts[static_cast<size_t>(RawFileType::Doc)] = 9;  // not selected: not shown
+  EXPECT_EQ(ScanSummaryRows(selected, whole, "/out"),
+            (std::vector<std::string>{raw::TotalLine(RawFileType::Xls, 2), raw::TotalLine(RawFileType::Pdf, 0)}));
+
+  raw::RawScanResult many;
+  for (size_t i = 0; i < kSummaryNamedFiles + 3; ++i)
+    many.partialFiles.push_back("/out/PDF" + std::to_string(i) + ".PDF.partial");
+  many.failedFiles = {"/elsewhere/XLS1.XLS: Permission denied", "/out//XLS2.XLS: No space left on device"};
+  const std::vector<std::string> rows = ScanSummaryRows(selected, many, "/out");
+  ASSERT_EQ(rows.size(), 2 + 1 + kSummaryNamedFiles + 1 + 1 + 2);
+  EXPECT_EQ(rows[2], "Partial file(s), cut short and not counted above :  " + std::to_string(kSummaryNamedFiles + 3));
+  EXPECT_EQ(rows[3], "    PDF0.PDF.partial");
+  EXPECT_EQ(rows[2 + kSummaryNamedFiles + 1], "    and 3 more");
+  EXPECT_EQ(rows[rows.size() - 3], "File(s) that could not be written :  2");
+  EXPECT_EQ(rows[rows.size() - 2], "    /elsewhere/XLS1.XLS: Permission denied");  // not in the destination
+  EXPECT_EQ(rows[rows.size() - 1], "    XLS2.XLS: No space left on device");
 }
 
 }  // namespace
