@@ -5,6 +5,7 @@
 
 #include "ext2/file_list.h"
 #include "ext2/journal_former_paths.h"
+#include "ext2/journal_shared_blocks.h"
 #include "ext2/lost_search.h"
 #include "ext2/superblock.h"
 
@@ -12,7 +13,7 @@ namespace sm::ext2 {
 namespace {
 
 void Count(JournalFiles& files, const JournalRecoveredFile& file) {
-  if (file.folder) return;
+  if (file.folder || file.replacesInodeMap) return;
   switch (file.state) {
     case JournalFileState::Whole:
       ++files.filesWhole;
@@ -50,9 +51,10 @@ void AddJournalFilesToSearch(Ext2Workspace& workspace) {
     CurrentBlockBitmap bitmap(workspace.volume);
     RecoverDeletedEntries(workspace, journal, bitmap, files);
     PlaceJournalFiles(workspace, journal, bitmap, files);
+    SettleSharedBlocks(workspace.volume, workspace.entries, files);
     EntryTree& entries = workspace.entries;
     for (const auto& [inode, file] : files.byInode) {
-      if (file.folder) continue;
+      if (file.folder || file.replacesInodeMap) continue;
       const int64_t position = entries.FindByInode(EntryKind::File, inode);
       if (position < 0) continue;
       entries.SetDetails(EntryKind::File, static_cast<size_t>(position), file.size, file.mtime, kLostDeletedFileType);
@@ -85,6 +87,7 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(volume, journal, bitmap, node.inode);
     if (file && !file->folder) files.byInode.emplace(node.inode, std::move(*file));
   }
+  SettleSharedBlocks(volume, workspace.entries, files);
   for (const auto& [inode, file] : files.byInode) Count(files, file);
 }
 

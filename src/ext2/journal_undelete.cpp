@@ -246,6 +246,7 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   file.size = file.folder ? old.sizeLow : JournalInodeSize(old);
   file.mtime = old.mtime;
   file.tid = live.copy.tid;
+  file.deletedAt = now.dtime;
   const uint64_t limit = file.size / blockSize + (file.size % blockSize != 0);
   // Logical block numbers are 32 bits wide: a larger size is damage, and would only make holes to copy.
   if (limit > UINT32_MAX) return std::nullopt;

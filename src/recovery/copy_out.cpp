@@ -361,6 +361,7 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
   ext2::LoadBlockList(workspace_.volume, inode, blocks_);
+  if (journalFile != nullptr && journalFile->replacesInodeMap) blocks_.clear();  // a newer deleted file took blocks
   const bool fromJournal =
       journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
   if (fromJournal) blocks_ = journalFile->blocks;

@@ -83,6 +83,11 @@ std::string JournalFilesText(const ext2::JournalFiles& files) {
   if (files.filesOverwritten > 0)
     text += ", " + std::to_string(files.filesOverwritten) + " overwritten and not recoverable";
   text += ")";
+  // Blocks a newer deleted file held since are never read as an older one's, though the bitmap says free.
+  if (files.filesCutByNewer > 0)
+    text += "; " + std::to_string(files.filesCutByNewer) + " of them lost blocks to a newer deleted file";
+  if (files.otherFilesCut > 0)
+    text += "; " + std::to_string(files.otherFilesCut) + " other deleted file(s) lost blocks to a newer deleted file";
   return text;
 }
 

@@ -203,4 +203,87 @@ inline KernelDeletionImage MakeKernelDeletionImage(const std::string& dir, const
   return out;
 }
 
+// How the two files of a ReusedBlockImage were deleted: as a kernel deletes (the map zeroed, so only the journal
+// gives it back) or as debugfs' rm alone deletes (the inode keeps its map).
+enum class DeletedBy { Kernel, OwnMapKept };
+
+struct ReusedBlockCase {
+  std::string name;
+  DeletedBy older = DeletedBy::Kernel;
+  DeletedBy newer = DeletedBy::Kernel;
+  bool firstBlockTaken = false;     // the newer file was given the older one's first block, else its second
+  bool sameDeletionSecond = false;  // both deleted in the same second
+};
+
+// docs/a.bin deleted; its blocks (from the first or the second on) given to docs/b.bin, which was deleted too. The
+// bitmap says free for every block of both. The journal holds four transactions: a live, a deleted, b live, b
+// deleted (inode-table and folder blocks).
+struct ReusedBlockImage {
+  std::string image;
+  std::string older, newer;  // the contents
+  uint32_t olderInode = 0, newerInode = 0;
+  std::vector<uint64_t> olderBlocks, newerBlocks;  // data blocks in file order
+};
+
+inline ReusedBlockImage MakeReusedBlockImage(const std::string& dir, const ReusedBlockCase& c) {
+  using namespace journal_fixture;
+  constexpr uint32_t kBlock = 1024;
+  constexpr uint32_t kDeletedAt = 1700000000;
+  ReusedBlockImage out;
+  out.image = dir + "/reused.img";
+  out.older = PatternBytes(5 * kBlock + 100, 21);
+  out.newer = PatternBytes(2 * kBlock + 10, 22);
+  ExtFsOptions options;
+  options.fsType = "ext3";
+  options.blockSize = kBlock;
+  options.inodeSize = 256;
+  options.sizeBytes = 8u << 20;
+  MakeExtFileSystem(out.image, options);
+  std::ofstream(dir + "/older.src", std::ios::binary) << out.older;
+  std::ofstream(dir + "/newer.src", std::ios::binary) << out.newer;
+  RunDebugfs(out.image, {"mkdir docs", "write " + dir + "/older.src docs/a.bin"});
+  out.olderInode = InodeOf(out.image, "docs/a.bin");
+  out.olderBlocks = BlocksOf(out.image, out.olderInode);
+  const uint64_t table = InodeTableBlockOf(out.image, out.olderInode);
+  const uint64_t folder = BlocksOf(out.image, InodeOf(out.image, "docs")).at(0);
+  const std::string blocks = std::to_string(table) + "," + std::to_string(folder);
+  auto snapshot = [&](const std::string& name) {
+    AppendBytes(dir + "/" + name, ReadBlock(out.image, table, kBlock));
+    AppendBytes(dir + "/" + name, ReadBlock(out.image, folder, kBlock));
+  };
+  auto remove = [&](const std::string& path, uint32_t inode, DeletedBy by, uint32_t when) {
+    const std::string ref = "<" + std::to_string(inode) + ">";
+    std::vector<std::string> del = {"rm " + path};
+    if (by == DeletedBy::Kernel) {
+      for (const std::string& field : PointerFields()) del.push_back("sif " + ref + " " + field + " 0");
+      del.insert(del.end(), {"sif " + ref + " size 0", "sif " + ref + " blocks 0"});
+    }
+    del.push_back("sif " + ref + " dtime " + std::to_string(when));
+    RunDebugfs(out.image, del);
+  };
+  snapshot("t1");
+  remove("docs/a.bin", out.olderInode, c.older, kDeletedAt);
+  snapshot("t2");
+  // The newer file gets another inode, and the older file's blocks from its first or its second on.
+  const std::string keepInode = "<" + std::to_string(out.olderInode) + ">";
+  const std::string keepBlock = std::to_string(out.olderBlocks.at(0));
+  std::vector<std::string> write = {"seti " + keepInode};
+  if (!c.firstBlockTaken) write.push_back("setb " + keepBlock);
+  write.push_back("write " + dir + "/newer.src docs/b.bin");
+  write.push_back("freei " + keepInode);
+  if (!c.firstBlockTaken) write.push_back("freeb " + keepBlock);
+  RunDebugfs(out.image, write);
+  out.newerInode = InodeOf(out.image, "docs/b.bin");
+  out.newerBlocks = BlocksOf(out.image, out.newerInode);
+  snapshot("t3");
+  remove("docs/b.bin", out.newerInode, c.newer, c.sameDeletionSecond ? kDeletedAt : kDeletedAt + 100);
+  snapshot("t4");
+  std::vector<std::string> journal;
+  for (const char* t : {"t1", "t2", "t3", "t4"})
+    journal.insert(journal.end(), {"jo", "jw -b " + blocks + " " + dir + "/" + t, "jc"});
+  RunDebugfs(out.image, journal);
+  RunDebugfs(out.image, {"jr"});
+  return out;
+}
+
 }  // namespace sm::testing

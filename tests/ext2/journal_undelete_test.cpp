@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "ext2/journal_lost_search.h"
@@ -304,6 +305,106 @@ TEST(JournalUndeleteSlackTest, ASlackNameGoesOnlyToTheFileThatHadIt) {
   ASSERT_TRUE(paths.count("Deleted File(s)/Inode" + std::to_string(xInode))) << ::testing::PrintToString(paths);
   EXPECT_TRUE(ReadRecovered(ws.volume, *ws.journalFiles.Find(xInode)) == newer);
 }
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+using sm::testing::DeletedBy;
+using sm::testing::ReusedBlockCase;
+
+// What a search must make of a ReusedBlockImage.
+struct ReusedBlockExpectation {
+  ReusedBlockCase fixture;
+  JournalFileState older;                       // the older file: cut where the newer one took its blocks
+  std::optional<JournalFileState> newerRecord;  // nullopt: the newer file keeps its own map, untouched
+};
+
+class JournalSharedBlockTest : public ::testing::TestWithParam<ReusedBlockExpectation> {};
+
+// The bitmap says free for every block of both files, yet a block the newer file held holds the newer file's data:
+// it is never read as the older file's. The newer file keeps it, unless the order cannot be told.
+TEST_P(JournalSharedBlockTest, TheOlderFileLosesTheBlocksTheNewerOneHeld) {
+  const ReusedBlockExpectation& want = GetParam();
+  sm::testing::TempDir dir;
+  const sm::testing::ReusedBlockImage fixture = sm::testing::MakeReusedBlockImage(dir.path(), want.fixture);
+  // The fixture did what it says: the newer file holds blocks of the older one, its first or from its second on.
+  std::set<uint64_t> taken(fixture.newerBlocks.begin(), fixture.newerBlocks.end());
+  ASSERT_EQ(taken.count(fixture.olderBlocks.at(0)), want.fixture.firstBlockTaken ? 1u : 0u);
+  ASSERT_TRUE(taken.count(fixture.olderBlocks.at(1)) || taken.count(fixture.olderBlocks.at(0)));
+  ASSERT_EQ(sm::testing::journal_fixture::InodeTableBlockOf(fixture.image, fixture.olderInode),
+            sm::testing::journal_fixture::InodeTableBlockOf(fixture.image, fixture.newerInode));
+
+  JournalSearch search;
+  search.Run(fixture.image);
+  const Ext2Workspace& ws = search.workspace;
+  const JournalFiles& files = ws.journalFiles;
+
+  const JournalRecoveredFile* older = files.Find(fixture.olderInode);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(older->state, want.older);
+  EXPECT_EQ(older->replacesInodeMap, want.fixture.older == DeletedBy::OwnMapKept);
+  size_t lost = 0;
+  std::string expected = fixture.older;
+  for (size_t k = 0; k < fixture.olderBlocks.size(); ++k) {
+    if (!taken.count(fixture.olderBlocks[k])) continue;
+    ++lost;
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(k * 1024),
+              expected.begin() + static_cast<std::ptrdiff_t>(std::min(expected.size(), (k + 1) * 1024)), '\0');
+  }
+  EXPECT_EQ(older->blocksClaimedByNewer, lost);
+  if (want.older == JournalFileState::Partial) {
+    EXPECT_TRUE(ReadRecovered(ws.volume, *older) == expected);
+  }
+
+  const JournalRecoveredFile* newer = files.Find(fixture.newerInode);
+  ASSERT_EQ(newer != nullptr, want.newerRecord.has_value());
+  if (newer != nullptr) {
+    EXPECT_EQ(newer->state, *want.newerRecord);
+    if (*want.newerRecord == JournalFileState::Whole) {
+      EXPECT_TRUE(ReadRecovered(ws.volume, *newer) == fixture.newer);
+    }
+  }
+  // The counts say who lost blocks, apart from the files the journal brought back.
+  const uint32_t journalLosers = (want.fixture.older == DeletedBy::Kernel) +
+                                 (want.fixture.newer == DeletedBy::Kernel && newer && newer->blocksClaimedByNewer > 0);
+  EXPECT_EQ(files.filesCutByNewer, journalLosers);
+  EXPECT_EQ(files.otherFilesCut, (want.fixture.older == DeletedBy::OwnMapKept) +
+                                     (want.fixture.newer == DeletedBy::OwnMapKept && newer != nullptr));
+  // The list says so in the older file's row.
+  const int64_t position = ws.entries.FindByInode(EntryKind::File, fixture.olderInode);
+  ASSERT_GE(position, 0);
+  FillWorkspaceFileList(search.workspace, ws.entries.FileList()[static_cast<size_t>(position)].parentInode);
+  bool rowSaysSo = false;
+  for (const auto& row : ws.fileList.rows)
+    rowSaysSo |= row.inode == fixture.olderInode && row.columns[kColumnType] == JournalFileTypeText(want.older);
+  EXPECT_TRUE(rowSaysSo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReusedBlocks, JournalSharedBlockTest,
+    ::testing::Values(
+        ReusedBlockExpectation{{"BothFromTheJournal"}, JournalFileState::Partial, JournalFileState::Whole},
+        ReusedBlockExpectation{{"FirstBlockTaken", DeletedBy::Kernel, DeletedBy::Kernel, true},
+                               JournalFileState::Overwritten,
+                               JournalFileState::Whole},
+        // Deleted in one second: the transactions still tell the order.
+        ReusedBlockExpectation{{"BothFromTheJournalSameSecond", DeletedBy::Kernel, DeletedBy::Kernel, false, true},
+                               JournalFileState::Partial,
+                               JournalFileState::Whole},
+        ReusedBlockExpectation{
+            {"NewerKeepsItsOwnMap", DeletedBy::Kernel, DeletedBy::OwnMapKept}, JournalFileState::Partial, std::nullopt},
+        ReusedBlockExpectation{{"OlderKeepsItsOwnMap", DeletedBy::OwnMapKept, DeletedBy::Kernel},
+                               JournalFileState::Partial,
+                               JournalFileState::Whole},
+        // Only deletion times could tell here, and they are equal: neither file is given the blocks, and they
+        // begin the newer one.
+        ReusedBlockExpectation{{"OwnMapSameSecond", DeletedBy::Kernel, DeletedBy::OwnMapKept, false, true},
+                               JournalFileState::Partial,
+                               JournalFileState::Overwritten}),
+    [](const auto& info) { return info.param.fixture.name; });
 
 }  // namespace
 }  // namespace sm::ext2
