@@ -17,8 +17,6 @@
 namespace sm::ext2 {
 namespace {
 
-constexpr uint8_t kDirEntryRegular = 1;
-
 // The non-hole blocks of a block list, in file order.
 std::vector<uint64_t> DataBlocksOf(const BlockList& list) {
   std::vector<uint64_t> blocks;
@@ -46,6 +44,7 @@ class FormerPaths {
   }
 
   void Run() {
+    FindHollowFolders();
     HarvestLiveFolders();
     FindDeletedFolders();
     ChooseNames();
@@ -55,9 +54,21 @@ class FormerPaths {
 
  private:
   bool IsLiveFolder(uint32_t inode) const {
-    return inode == kRootInode ||
-           (inode != kDeletedFilesInode && inode < firstMirror() &&
-            entries_.FindByInode(EntryKind::Folder, inode) >= 0 && !deletedFolders_.count(inode));
+    return inode == kRootInode || (inode != kDeletedFilesInode && inode < firstMirror() &&
+                                   entries_.FindByInode(EntryKind::Folder, inode) >= 0 &&
+                                   !deletedFolders_.count(inode) && !hollowFolders_.count(inode));
+  }
+
+  // Folder records of the inode scan whose inode is deleted and maps nothing: what a kernel leaves of a deleted
+  // folder on ext4, whose emptied extent root still has a non-zero first word, so the scan lists it as a folder.
+  // They are deleted folders here: brought back from the journal when it can, in place of their record.
+  void FindHollowFolders() {
+    for (const EntryNode& folder : entries_.FolderList()) {
+      if (folder.inode == kRootInode || folder.inode == kDeletedFilesInode || folder.inode >= firstMirror()) continue;
+      const std::optional<InodeFields> inode = ReadInode(volume_, folder.inode);
+      if (inode && inode->dtime != 0 && InodeMapIsEmpty(inode->flags, inode->block))
+        hollowFolders_.insert(folder.inode);
+    }
   }
   uint32_t firstMirror() const { return FirstMirrorFolderInode(volume_.layout.inodesCount); }
 
@@ -110,7 +121,7 @@ class FormerPaths {
       const JournalRecoveredFile* file = files_.Find(c.inode);
       if (file == nullptr) continue;
       if (c.fileType != 0 && (c.fileType == kDirEntryFolder) != file->folder) continue;
-      if (!file->folder && c.fileType != 0 && c.fileType != kDirEntryRegular) continue;
+      if (!file->folder && c.fileType != 0 && c.fileType != EntryTypeFromMode(file->mode)) continue;
       if (c.parentInode == c.inode) continue;
       bool confirmed = false;
       const auto slot = InodeSlotOf(volume_, c.inode);
@@ -169,8 +180,13 @@ class FormerPaths {
       const uint32_t parent =
           named == names_.end() ? kDeletedFilesInode : FolderEntryFor(named->second.parent, depth + 1);
       const std::string name = named == names_.end() ? "Inode" + std::to_string(inode) : named->second.name;
-      entries_.AppendFolderEntry(name, inode, parent, folder.mtime, 0);
-      ++entries_.folderCount;
+      if (const int64_t hollow = hollowFolders_.count(inode) ? entries_.FindByInode(EntryKind::Folder, inode) : -1;
+          hollow >= 0) {
+        entries_.Relink(EntryKind::Folder, static_cast<size_t>(hollow), parent, name);
+      } else {
+        entries_.AppendFolderEntry(name, inode, parent, folder.mtime, 0);
+        ++entries_.folderCount;
+      }
       ++files_.foldersRebuilt;
       entry = inode;
     } else if (IsLiveFolder(inode)) {
@@ -225,6 +241,7 @@ class FormerPaths {
   NameHarvestOptions options_;
   std::vector<NameCandidate> candidates_;
   std::unordered_set<uint32_t> deletedFolders_;
+  std::unordered_set<uint32_t> hollowFolders_;
   std::unordered_map<uint32_t, FormerName> names_;
   std::unordered_map<uint32_t, uint32_t> placed_;           // former folder inode -> entry folder inode
   std::unordered_map<uint64_t, uint64_t> generationsSeen_;  // slot -> its one generation in the journal, or 2^32

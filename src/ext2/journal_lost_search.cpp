@@ -13,7 +13,7 @@ namespace sm::ext2 {
 namespace {
 
 void Count(JournalFiles& files, const JournalRecoveredFile& file) {
-  if (file.folder || file.replacesInodeMap) return;
+  if (file.folder || file.ownMapCut) return;
   switch (file.state) {
     case JournalFileState::Whole:
       ++files.filesWhole;
@@ -40,21 +40,32 @@ void RecoverDeletedEntries(Ext2Workspace& workspace, const VolumeJournal& journa
 
 }  // namespace
 
-void AddJournalFilesToSearch(Ext2Workspace& workspace) {
+void AddJournalFilesToSearch(Ext2Workspace& workspace, AnalysisObserver& observer) {
   JournalFiles& files = workspace.journalFiles;
   files.clear();
-  // The search cannot be stopped, so neither can its journal step.
-  const VolumeJournal journal = OpenVolumeJournal(workspace.volume);
+  // The search cannot be stopped, so neither can its journal step. A volume without a journal says nothing of it.
+  bool told = false;
+  int shown = -1;
+  const JournalScanProgressFn progress = [&](uint32_t scanned, uint32_t total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(uint64_t{scanned} * 100 / total);
+    if (percent == shown) return;
+    shown = percent;
+    told = true;
+    observer.OnLostSearchStep(LostSearchStep::ReadingJournal, percent);
+  };
+  const VolumeJournal journal = OpenVolumeJournal(workspace.volume, nullptr, {}, progress);
   files.journalState = journal.state;
   if (journal.state == VolumeJournalState::None) return;
+  if (!told) observer.OnLostSearchStep(LostSearchStep::ReadingJournal, 100);
   if (journal.state == VolumeJournalState::Scanned) {
+    observer.OnLostSearchStep(LostSearchStep::JournalFiles, 0);
     CurrentBlockBitmap bitmap(workspace.volume);
     RecoverDeletedEntries(workspace, journal, bitmap, files);
     PlaceJournalFiles(workspace, journal, bitmap, files);
     SettleSharedBlocks(workspace.volume, workspace.entries, files);
     EntryTree& entries = workspace.entries;
     for (const auto& [inode, file] : files.byInode) {
-      if (file.folder || file.replacesInodeMap) continue;
+      if (file.folder || file.ownMapCut) continue;
       const int64_t position = entries.FindByInode(EntryKind::File, inode);
       if (position < 0) continue;
       entries.SetDetails(EntryKind::File, static_cast<size_t>(position), file.size, file.mtime, kLostDeletedFileType);

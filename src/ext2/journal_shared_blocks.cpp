@@ -77,6 +77,7 @@ void AddOwnMaps(const OpenVolume& volume, const EntryTree& entries, const Journa
     own.mtime = inode->mtime;
     own.deletedAt = inode->dtime;
     own.replacesInodeMap = true;
+    own.ownMapCut = true;
     claimant.deletedAt = inode->dtime;
     claimants.push_back(std::move(claimant));
   }
@@ -183,7 +184,7 @@ void SettleSharedBlocks(const OpenVolume& volume, const EntryTree& entries, Jour
                         const SharedBlockLimits& limits) {
   std::vector<Claimant> claimants;
   for (auto& [inode, file] : files.byInode) {
-    if (file.folder || file.replacesInodeMap) continue;
+    if (file.folder || file.ownMapCut) continue;
     Claimant claimant;
     claimant.journal = &file;
     claimant.tid = file.tid;

@@ -30,7 +30,7 @@ struct SharedBlockLimits {
 //  Equal transactions, equal deletion times (they have a second's resolution, and one `rm -r` deletes many files
 //  in the same second) and deletion times that are not times (an orphan-list link) cannot tell: both lose.
 //
-// A deleted file of the second kind that loses blocks gets a record in `files` with `replacesInodeMap` set, so
+// A deleted file of the second kind that loses blocks gets a record in `files` with `ownMapCut` set, so
 // that copy-out and the viewer read the map without the lost blocks. Counts the files cut in `files`. Needs
 // `files` to hold the journal's files with their `deletedAt`; the other deleted files are those of `entries`.
 void SettleSharedBlocks(const OpenVolume& volume, const EntryTree& entries, JournalFiles& files,

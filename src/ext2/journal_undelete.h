@@ -37,9 +37,12 @@ struct JournalRecoveredFile {
   uint32_t tid = 0;                   // the transaction of the inode copy used
   uint32_t deletedAt = 0;             // the inode's deletion time as it is now
   uint64_t blocksClaimedByNewer = 0;  // free blocks a newer deleted file held after this one (holes now)
-  // Not a file from the journal: a deleted file whose own inode still maps blocks, some of which a newer deleted
-  // file held since. Its map here is the inode's without those blocks, and replaces the inode's when copied.
+  // The map here is read in place of what the inode names now, even when that is not nothing: the data of an
+  // inline file or a short symbolic link from the journal's copy, or a map cut as below.
   bool replacesInodeMap = false;
+  // Not a file from the journal: a deleted file whose own inode still maps blocks, some of which a newer deleted
+  // file held since. Its map here is the inode's without those blocks (replacesInodeMap is set too).
+  bool ownMapCut = false;
 };
 
 // Everything the journal gave back in one lost-data search, kept beside the entries so that copy-out reads the

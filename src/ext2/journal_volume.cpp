@@ -59,7 +59,7 @@ std::string_view VolumeJournalStateText(VolumeJournalState state) {
 }
 
 VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool>* stop,
-                                const JournalScanLimits& limits) {
+                                const JournalScanLimits& limits, const JournalScanProgressFn& progress) {
   VolumeJournal journal;
   std::array<uint8_t, kSectorSize> sector{};
   if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 1, sector)) {
@@ -96,7 +96,7 @@ VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool
     if (block == 0) return false;
     return ReadVolumeBlocks(*source, block, 1, out);
   };
-  journal.scan = ScanJournal(volume.blockSize(), journal.journalBlocks, journal.read, stop, limits);
+  journal.scan = ScanJournal(volume.blockSize(), journal.journalBlocks, journal.read, stop, limits, progress);
   switch (journal.scan.status) {
     case JournalScanStatus::Scanned:
       journal.state = VolumeJournalState::Scanned;

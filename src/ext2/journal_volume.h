@@ -35,8 +35,9 @@ struct VolumeJournal {
 
 // Finds the journal (s_journal_inum, normally 8, through its block map or extent tree; when that gives no journal
 // superblock and the superblock keeps a backup of the map, through that) and scans its whole log area. Nothing is
-// written anywhere. `volume` must outlive the result's `read`. `stop` may be null.
+// written anywhere. `volume` must outlive the result's `read`. `stop` may be null; `progress` is told how far the
+// scan of the log has come.
 VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool>* stop = nullptr,
-                                const JournalScanLimits& limits = {});
+                                const JournalScanLimits& limits = {}, const JournalScanProgressFn& progress = {});
 
 }  // namespace sm::ext2

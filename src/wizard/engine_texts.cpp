@@ -65,6 +65,16 @@ std::string OpenFailureText(const ext2::OpenOutcome& outcome) {
 
 namespace sm::wizard {
 
+const char* LostSearchStepText(ext2::LostSearchStep step) {
+  switch (step) {
+    case ext2::LostSearchStep::ReadingJournal:
+      return "Reading the Journal ....";
+    case ext2::LostSearchStep::JournalFiles:
+      return "Recovering Deleted Files from the Journal ....";
+  }
+  return "";
+}
+
 std::string JournalFilesText(const ext2::JournalFiles& files) {
   switch (files.journalState) {
     case ext2::VolumeJournalState::None:

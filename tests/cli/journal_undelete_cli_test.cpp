@@ -138,5 +138,25 @@ TEST_F(CliJournalTest, BlocksANewerDeletedFileHeldAreNotWrittenAsTheOlderOnes) {
   }
 }
 
+// Inline files and symbolic links whose bytes only the journal's copy of their record still holds: written from
+// that copy; a link as a file holding its target, never as a link.
+TEST_F(CliJournalTest, BytesKeptInTheRecordAreWrittenFromTheJournalsCopy) {
+  for (const bool inlineFiles : {true, false}) {
+    SCOPED_TRACE(inlineFiles ? "inline files" : "symbolic links");
+    const std::string scratch = env_.File(inlineFiles ? "inline" : "links");
+    fs::create_directories(scratch);
+    const testing::InRecordDeletionImage fixture = testing::MakeInRecordDeletionImage(scratch, inlineFiles);
+    disk_ = testing::MakeSinglePartitionDisk(scratch + "/disk.img", fixture.image);
+    const std::string out = scratch + "/out";
+    std::string output;
+    ASSERT_EQ(Run("recover --partition 0 --lost --deleted only --to " + out, &output), 0) << output;
+    for (const auto& [path, content] : fixture.deleted) {
+      const fs::path written = fs::path(out) / "Deleted File(s)" / path;
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << written << "\n" << output;
+      EXPECT_EQ(Content(written.string()), content) << path;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sm

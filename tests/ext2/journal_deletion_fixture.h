@@ -286,4 +286,78 @@ inline ReusedBlockImage MakeReusedBlockImage(const std::string& dir, const Reuse
   return out;
 }
 
+// Files whose bytes lie in their inode record: ext4 inline files (one within i_block, one reaching into the
+// system.data attribute) or ext3 symbolic links (a short target in i_block, a long one in a block). Each is
+// deleted the way a kernel deletes it (i_block, size and i_blocks zeroed, entries wiped), with the live and the
+// deleted versions of the inode-table and folder blocks journalled.
+struct InRecordDeletionImage {
+  std::string image;
+  std::map<std::string, std::string> deleted;  // path -> bytes (a symbolic link's: its target)
+  std::map<std::string, uint32_t> inodes;
+};
+
+inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, bool inlineFiles) {
+  using namespace journal_fixture;
+  constexpr uint32_t kBlock = 1024;
+  InRecordDeletionImage out;
+  out.image = dir + "/inrecord.img";
+  ExtFsOptions options;
+  options.fsType = inlineFiles ? "ext4" : "ext3";
+  options.blockSize = kBlock;
+  options.inodeSize = 256;
+  options.sizeBytes = 8u << 20;
+  if (inlineFiles) options.extraArgs = {"-O inline_data"};
+  MakeExtFileSystem(out.image, options);
+  std::vector<std::string> make = {"mkdir docs"};
+  if (inlineFiles) {
+    // Enough live names that docs is a folder of blocks, not an inline folder itself.
+    const std::string empty = dir + "/empty";
+    std::ofstream{empty};
+    for (int k = 0; k < 12; ++k)
+      make.push_back("write " + empty + " docs/a-rather-long-name-that-fills-" + std::to_string(k));
+    out.deleted = {{"docs/tiny.txt", "twenty bytes of text"}, {"docs/note.txt", PatternBytes(100, 31)}};
+    int n = 0;
+    for (const auto& [path, content] : out.deleted) {
+      const std::string source = dir + "/inline" + std::to_string(n++);
+      std::ofstream(source, std::ios::binary) << content;
+      make.push_back("write " + source + " " + path);
+    }
+  } else {
+    out.deleted = {{"docs/short", "../target/file.txt"}, {"docs/long", "/" + std::string(150, 'x') + "/end"}};
+    for (const auto& [path, target] : out.deleted) make.push_back("symlink " + path + " " + target);
+  }
+  RunDebugfs(out.image, make);
+  std::set<uint64_t> journalled;
+  for (const auto& [path, content] : out.deleted) {
+    out.inodes[path] = InodeOf(out.image, path);
+    journalled.insert(InodeTableBlockOf(out.image, out.inodes[path]));
+  }
+  const uint32_t docs = InodeOf(out.image, "docs");
+  for (uint64_t b : BlocksOf(out.image, docs)) journalled.insert(b);
+  std::string blockList;
+  for (uint64_t b : journalled) {
+    AppendBytes(dir + "/live.bin", ReadBlock(out.image, b, kBlock));
+    blockList += (blockList.empty() ? "" : ",") + std::to_string(b);
+  }
+  std::vector<std::string> del;
+  for (const auto& [path, content] : out.deleted) del.push_back("rm " + path);
+  for (const auto& [path, inode] : out.inodes) {
+    const std::string ref = "<" + std::to_string(inode) + ">";
+    for (const std::string& field : PointerFields()) del.push_back("sif " + ref + " " + field + " 0");
+    del.insert(del.end(), {"sif " + ref + " size 0", "sif " + ref + " blocks 0"});
+  }
+  // The removed entries wiped, where the folder holds nothing else (the inline files' folder keeps live names, so
+  // theirs stay in the slack, as debugfs' rm leaves them).
+  if (!inlineFiles)
+    for (uint64_t b : BlocksOf(out.image, docs))
+      del.push_back("zap_block -o 24 -l " + std::to_string(kBlock - 24) + " -p 0 " + std::to_string(b));
+  RunDebugfs(out.image, del);
+  for (uint64_t b : journalled) AppendBytes(dir + "/del.bin", ReadBlock(out.image, b, kBlock));
+  const std::string open = inlineFiles ? "jo -c" : "jo";
+  RunDebugfs(out.image, {open, "jw -b " + blockList + " " + dir + "/live.bin", "jc", open,
+                         "jw -b " + blockList + " " + dir + "/del.bin", "jc"});
+  RunDebugfs(out.image, {"jr"});
+  return out;
+}
+
 }  // namespace sm::testing

@@ -241,6 +241,25 @@ TEST(JournalVolumeTest, SuperblockCopyExternalJournalAndNoJournal) {
   JournalSearch search;
   search.Run(plain);
   EXPECT_EQ(search.workspace.journalFiles.journalState, VolumeJournalState::None);
+  EXPECT_TRUE(search.observer.steps.empty());
+}
+
+// While the journal is read the search says so, with how far it has come; then that it takes files back from it.
+TEST(JournalVolumeTest, TheSearchTellsItsJournalSteps) {
+  sm::testing::TempDir dir;
+  const KernelDeletionImage fixture = sm::testing::MakeKernelDeletionImage(dir.path(), {"ext3", 1024, 128, true});
+  JournalSearch search;
+  search.Run(fixture.image);
+  const auto& steps = search.observer.steps;
+  ASSERT_GE(steps.size(), 3u);
+  int last = -1;
+  for (size_t k = 0; k + 1 < steps.size(); ++k) {
+    EXPECT_EQ(steps[k].first, LostSearchStep::ReadingJournal);
+    EXPECT_GT(steps[k].second, last);  // each told once, rising
+    last = steps[k].second;
+  }
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(steps.back(), std::make_pair(LostSearchStep::JournalFiles, 0));
 }
 
 }  // namespace
@@ -345,7 +364,7 @@ TEST_P(JournalSharedBlockTest, TheOlderFileLosesTheBlocksTheNewerOneHeld) {
   const JournalRecoveredFile* older = files.Find(fixture.olderInode);
   ASSERT_NE(older, nullptr);
   EXPECT_EQ(older->state, want.older);
-  EXPECT_EQ(older->replacesInodeMap, want.fixture.older == DeletedBy::OwnMapKept);
+  EXPECT_EQ(older->ownMapCut, want.fixture.older == DeletedBy::OwnMapKept);
   size_t lost = 0;
   std::string expected = fixture.older;
   for (size_t k = 0; k < fixture.olderBlocks.size(); ++k) {
@@ -405,6 +424,45 @@ INSTANTIATE_TEST_SUITE_P(
                                JournalFileState::Partial,
                                JournalFileState::Overwritten}),
     [](const auto& info) { return info.param.fixture.name; });
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// Inline files and symbolic links keep their bytes in the inode record: the journal's copy of the record gives
+// them back, read from that copy (the inode on the volume holds nothing any more), under their own names. A
+// symbolic link comes back as a file holding its target, never as a link.
+class JournalInRecordTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(JournalInRecordTest, BytesKeptInTheRecordComeBackFromTheJournalsCopy) {
+  sm::testing::TempDir dir;
+  const sm::testing::InRecordDeletionImage fixture = sm::testing::MakeInRecordDeletionImage(dir.path(), GetParam());
+  JournalSearch search;
+  search.Run(fixture.image);
+  const Ext2Workspace& ws = search.workspace;
+  EXPECT_EQ(ws.journalFiles.filesWhole, fixture.deleted.size());
+  const auto paths = FilesByPath(ws.entries);
+  for (const auto& [path, content] : fixture.deleted) {
+    SCOPED_TRACE(path);
+    const auto it = paths.find(std::string(kDeletedFilesName) + "/" + path);
+    ASSERT_NE(it, paths.end()) << ::testing::PrintToString(paths);
+    EXPECT_EQ(it->second->size, content.size());
+    const JournalRecoveredFile* file = ws.journalFiles.Find(fixture.inodes.at(path));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->state, JournalFileState::Whole);
+    // Every inline file, and the short link, from the record; the long link's target is in a block of its own.
+    EXPECT_EQ(file->blocks.isInline(), GetParam() || path == "docs/short");
+    const std::vector<uint8_t>& bytes = file->blocks.inlineBytes();
+    const std::string got =
+        file->blocks.isInline() ? std::string(bytes.begin(), bytes.end()) : ReadRecovered(ws.volume, *file);
+    EXPECT_EQ(got, content);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InRecord, JournalInRecordTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Ext4InlineFiles" : "Ext3SymbolicLinks"; });
 
 }  // namespace
 }  // namespace sm::ext2
