@@ -11,6 +11,7 @@
 #include "ext2/lost_search.h"
 #include "ext2_fixtures.h"
 #include "journal_deletion_fixture.h"
+#include "journal_search_helpers.h"
 
 namespace sm::ext2 {
 namespace {
@@ -18,40 +19,6 @@ namespace {
 using sm::testing::KernelDeletionCase;
 using sm::testing::KernelDeletionImage;
 using sm::testing::RunDebugfs;
-
-// The bytes a recovered file's block list gives, holes as zeros.
-std::string ReadRecovered(const OpenVolume& volume, const JournalRecoveredFile& file) {
-  std::string data;
-  std::vector<uint8_t> block(volume.blockSize());
-  for (uint64_t k = 0; k < file.blocks.size() && data.size() < file.size; ++k) {
-    std::fill(block.begin(), block.end(), uint8_t{0});
-    if (file.blocks[k] != 0) ReadVolumeBlocks(volume, file.blocks[k], 1, block);
-    data.append(block.begin(), block.end());
-  }
-  if (data.size() > file.size) data.resize(file.size);
-  return data;
-}
-
-// Every file entry by its path from the root.
-std::map<std::string, const EntryNode*> FilesByPath(const EntryTree& entries) {
-  std::map<std::string, const EntryNode*> paths;
-  for (const EntryNode& file : entries.FileList()) paths[testing::EntryPath(entries, file)] = &file;
-  return paths;
-}
-
-class JournalSearch {
- public:
-  void Run(const std::string& image) {
-    testing::MakeDiskWith(env_, image);
-    testing::RecordingObserver quick;
-    ASSERT_EQ(testing::Analyse(workspace, image, quick), OpenResult::Opened);
-    RunLostDataSearch(workspace, stop_, observer);
-  }
-  sm::testing::TestEnvironment env_;
-  Ext2Workspace workspace;
-  testing::RecordingObserver observer;
-  StopToken stop_;
-};
 
 class JournalUndeleteTest : public ::testing::TestWithParam<KernelDeletionCase> {};
 
