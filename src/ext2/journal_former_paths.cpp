@@ -11,7 +11,9 @@
 #include "ext2/block_list.h"
 #include "ext2/directory_parser.h"
 #include "ext2/inode.h"
+#include "ext2/inode_flags.h"
 #include "ext2/journal_directory_names.h"
+#include "ext2/journal_inode.h"
 #include "ext2/lost_search.h"
 
 namespace sm::ext2 {
@@ -66,9 +68,26 @@ class FormerPaths {
     for (const EntryNode& folder : entries_.FolderList()) {
       if (folder.inode == kRootInode || folder.inode == kDeletedFilesInode || folder.inode >= firstMirror()) continue;
       const std::optional<InodeFields> inode = ReadInode(volume_, folder.inode);
-      if (inode && inode->dtime != 0 && InodeMapIsEmpty(inode->flags, inode->block))
+      // A deleted inline folder keeps its record's bytes, and so a first word that is not zero.
+      if (inode && inode->dtime != 0 &&
+          ((inode->flags & kInodeFlagInlineData) != 0 || InodeMapIsEmpty(inode->flags, inode->block)))
         hollowFolders_.insert(folder.inode);
     }
+  }
+
+  // The generation of inode N as its record holds it now; 0 when it cannot be read.
+  uint32_t CurrentGeneration(uint32_t inode) {
+    std::vector<uint8_t> record;
+    if (!ReadInodeRecord(volume_, inode, record) || record.size() < kInodeRecordMinSize) return 0;
+    return DecodeJournalInode(record).generation;
+  }
+
+  // The names every journal copy of inline folder `inode`'s record holds while it was that folder.
+  bool HarvestInlineFolder(uint32_t inode, uint32_t generation) {
+    const std::optional<InodeSlot> slot = InodeSlotOf(volume_, inode);
+    if (!slot) return true;
+    return HarvestInlineFolderNames(journal_.scan.index, journal_.read, inode, *slot, generation, options_,
+                                    candidates_);
   }
   uint32_t firstMirror() const { return FirstMirrorFolderInode(volume_.layout.inodesCount); }
 
@@ -81,6 +100,10 @@ class FormerPaths {
     BlockList list;
     for (uint32_t folder : folders) {
       LoadBlockList(volume_, folder, list);
+      if (list.isInline()) {
+        if (!HarvestInlineFolder(folder, CurrentGeneration(folder))) return;
+        continue;
+      }
       const std::vector<uint64_t> blocks = DataBlocksOf(list);
       if (!HarvestJournalNames(journal_.scan.index, journal_.read, folder, blocks, options_, candidates_)) return;
       for (uint64_t b : blocks) {
@@ -103,9 +126,14 @@ class FormerPaths {
         std::optional<JournalRecoveredFile> folder = RecoverInodeFromJournal(volume_, journal_, bitmap_, inode);
         if (!folder || !folder->folder) continue;
         const std::vector<uint64_t> blocks = DataBlocksOf(folder->blocks);
+        const bool inlineFolder = folder->blocks.isInline();
+        const uint32_t generation = folder->generation;
         deletedFolders_.insert(inode);
         files_.byInode.emplace(inode, std::move(*folder));
-        if (!HarvestJournalNames(journal_.scan.index, journal_.read, inode, blocks, options_, candidates_)) return;
+        if (inlineFolder
+                ? !HarvestInlineFolder(inode, generation)
+                : !HarvestJournalNames(journal_.scan.index, journal_.read, inode, blocks, options_, candidates_))
+          return;
       }
     }
   }

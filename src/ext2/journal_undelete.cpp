@@ -265,8 +265,6 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   const JournalInodeFields& old = live.fields;
   const uint32_t type = old.mode & kInodeTypeMask;
   if (type != kInodeTypeRegular && type != kInodeTypeFolder && type != kInodeTypeSymlink) return std::nullopt;
-  // Inline folders are not rebuilt: their entries would need the names step to read the record.
-  if (type == kInodeTypeFolder && (old.flags & kInodeFlagInlineData) != 0) return std::nullopt;
 
   JournalRecoveredFile file;
   file.inode = inodeNumber;

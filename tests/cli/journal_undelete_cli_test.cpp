@@ -141,11 +141,12 @@ TEST_F(CliJournalTest, BlocksANewerDeletedFileHeldAreNotWrittenAsTheOlderOnes) {
 // Inline files and symbolic links whose bytes only the journal's copy of their record still holds: written from
 // that copy; a link as a file holding its target, never as a link.
 TEST_F(CliJournalTest, BytesKeptInTheRecordAreWrittenFromTheJournalsCopy) {
-  for (const bool inlineFiles : {true, false}) {
+  for (const auto kind : {testing::InRecordKind::InlineFolder, testing::InRecordKind::SymbolicLinks}) {
+    const bool inlineFiles = kind == testing::InRecordKind::InlineFolder;
     SCOPED_TRACE(inlineFiles ? "inline files" : "symbolic links");
     const std::string scratch = env_.File(inlineFiles ? "inline" : "links");
     fs::create_directories(scratch);
-    const testing::InRecordDeletionImage fixture = testing::MakeInRecordDeletionImage(scratch, inlineFiles);
+    const testing::InRecordDeletionImage fixture = testing::MakeInRecordDeletionImage(scratch, kind);
     disk_ = testing::MakeSinglePartitionDisk(scratch + "/disk.img", fixture.image);
     const std::string out = scratch + "/out";
     std::string output;

@@ -296,7 +296,14 @@ struct InRecordDeletionImage {
   std::map<std::string, uint32_t> inodes;
 };
 
-inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, bool inlineFiles) {
+enum class InRecordKind {
+  InlineFiles,    // ext4 inline files in a folder of blocks
+  InlineFolder,   // the same in a folder that is inline itself: its names are in its record's copies
+  SymbolicLinks,  // ext3
+};
+
+inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, InRecordKind kind) {
+  const bool inlineFiles = kind != InRecordKind::SymbolicLinks;
   using namespace journal_fixture;
   constexpr uint32_t kBlock = 1024;
   InRecordDeletionImage out;
@@ -309,12 +316,14 @@ inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, b
   if (inlineFiles) options.extraArgs = {"-O inline_data"};
   MakeExtFileSystem(out.image, options);
   std::vector<std::string> make = {"mkdir docs"};
-  if (inlineFiles) {
+  if (kind == InRecordKind::InlineFiles) {
     // Enough live names that docs is a folder of blocks, not an inline folder itself.
     const std::string empty = dir + "/empty";
     std::ofstream{empty};
     for (int k = 0; k < 12; ++k)
       make.push_back("write " + empty + " docs/a-rather-long-name-that-fills-" + std::to_string(k));
+  }
+  if (inlineFiles) {
     out.deleted = {{"docs/tiny.txt", "twenty bytes of text"}, {"docs/note.txt", PatternBytes(100, 31)}};
     int n = 0;
     for (const auto& [path, content] : out.deleted) {
@@ -334,6 +343,7 @@ inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, b
   }
   const uint32_t docs = InodeOf(out.image, "docs");
   for (uint64_t b : BlocksOf(out.image, docs)) journalled.insert(b);
+  journalled.insert(InodeTableBlockOf(out.image, docs));  // an inline folder's entries are in its record
   std::string blockList;
   for (uint64_t b : journalled) {
     AppendBytes(dir + "/live.bin", ReadBlock(out.image, b, kBlock));

@@ -77,6 +77,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 struct MountCase {
   std::string fsType;
   uint32_t blockSize;
+  bool inlineData = false;  // small files and folders kept in their inode records
 };
 
 class JournalLoopMountTest : public ::testing::TestWithParam<MountCase> {};
@@ -91,6 +92,7 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
   options.blockSize = c.blockSize;
   options.inodeSize = 256;
   options.sizeBytes = 32u << 20;
+  if (c.inlineData) options.extraArgs = {"-O inline_data"};
   sm::testing::MakeExtFileSystem(image, options);
 
   // Small, past the twelve direct blocks (and on 1 KiB blocks into the double-indirect range), with a hole, and a
@@ -105,6 +107,10 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
   holey.resize(100000, '\0');
   holey += sm::testing::PatternBytes(10000, 44);
   files["docs/holey.bin"] = holey;
+  // Symbolic links come back as files that hold their target: a short one in the inode, a long one in a block.
+  const std::map<std::string, std::string> links = {{"docs/link", "../elsewhere/file.txt"},
+                                                    {"docs/sub/far", "/" + std::string(150, 'x') + "/end"}};
+  files.insert(links.begin(), links.end());
 
   LoopMount mount(image, dir.File("mnt"));
   std::string error;
@@ -112,9 +118,10 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
   const fs::path root = dir.File("mnt");
   fs::create_directories(root / "docs/sub");
   for (const auto& [path, bytes] : files) {
-    if (path == "docs/holey.bin") continue;
+    if (path == "docs/holey.bin" || links.count(path)) continue;
     WriteFile(root / path, bytes);
   }
+  for (const auto& [path, target] : links) fs::create_symlink(target, root / path);
   {
     // Written around the hole, so no block is allocated for it.
     std::ofstream out(root / "docs/holey.bin", std::ios::binary);
@@ -125,6 +132,11 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
   WriteFile(root / "kept.txt", "kept\n");
   sm::testing::RunCommand("sync");
   mount.Unmount();
+  if (c.inlineData) {
+    // The folder below is small enough to be kept in its inode: its names are only in the record's copies.
+    const std::string stat = sm::testing::RunDebugfs(image, {"stat /docs/sub"}, false);
+    ASSERT_NE(stat.find("Size of inline data"), std::string::npos) << stat;
+  }
   ASSERT_TRUE(mount.Mount(error)) << error;
   fs::remove_all(root / "docs");
   sm::testing::RunCommand("sync");
@@ -146,10 +158,10 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
     if (file->state == JournalFileState::Whole) EXPECT_TRUE(ReadRecovered(ws.volume, *file) == bytes);
     bitExact += file->state == JournalFileState::Whole && ReadRecovered(ws.volume, *file) == bytes;
   }
-  std::cout << "[ loop mount " << c.fsType << " " << c.blockSize << " ] " << bitExact << " of " << files.size()
-            << " bit-exact under their own paths (" << underPath << " named; journal: " << ws.journalFiles.filesWhole
-            << " whole, " << ws.journalFiles.filesPartial << " partial, " << ws.journalFiles.filesOverwritten
-            << " overwritten)\n";
+  std::cout << "[ loop mount " << c.fsType << " " << c.blockSize << (c.inlineData ? " inline_data" : "") << " ] "
+            << bitExact << " of " << files.size() << " bit-exact under their own paths (" << underPath
+            << " named; journal: " << ws.journalFiles.filesWhole << " whole, " << ws.journalFiles.filesPartial
+            << " partial, " << ws.journalFiles.filesOverwritten << " overwritten)\n";
   RecordProperty("bit_exact", static_cast<int>(bitExact));
   // The kernel of this machine leaves every live copy in the journal of so small and quiet a volume.
   EXPECT_EQ(bitExact, files.size()) << ::testing::PrintToString(paths);
@@ -158,9 +170,10 @@ TEST_P(JournalLoopMountTest, FilesTheKernelDeletedComeBackUnderTheirPaths) {
 
 INSTANTIATE_TEST_SUITE_P(Kernel, JournalLoopMountTest,
                          ::testing::Values(MountCase{"ext4", 4096}, MountCase{"ext4", 1024}, MountCase{"ext3", 1024},
-                                           MountCase{"ext3", 4096}),
+                                           MountCase{"ext3", 4096}, MountCase{"ext4", 4096, true}),
                          [](const auto& info) {
-                           return info.param.fsType + "_" + std::to_string(info.param.blockSize) + "Block";
+                           return info.param.fsType + "_" + std::to_string(info.param.blockSize) + "Block" +
+                                  (info.param.inlineData ? "InlineData" : "");
                          });
 
 }  // namespace

@@ -401,11 +401,15 @@ namespace {
 // Inline files and symbolic links keep their bytes in the inode record: the journal's copy of the record gives
 // them back, read from that copy (the inode on the volume holds nothing any more), under their own names. A
 // symbolic link comes back as a file holding its target, never as a link.
-class JournalInRecordTest : public ::testing::TestWithParam<bool> {};
+using sm::testing::InRecordKind;
+
+class JournalInRecordTest : public ::testing::TestWithParam<InRecordKind> {};
 
 TEST_P(JournalInRecordTest, BytesKeptInTheRecordComeBackFromTheJournalsCopy) {
   sm::testing::TempDir dir;
   const sm::testing::InRecordDeletionImage fixture = sm::testing::MakeInRecordDeletionImage(dir.path(), GetParam());
+  const std::string docs = RunDebugfs(fixture.image, {"stat docs"}, false);
+  ASSERT_EQ(docs.find("Size of inline data") != std::string::npos, GetParam() == InRecordKind::InlineFolder) << docs;
   JournalSearch search;
   search.Run(fixture.image);
   const Ext2Workspace& ws = search.workspace;
@@ -420,7 +424,7 @@ TEST_P(JournalInRecordTest, BytesKeptInTheRecordComeBackFromTheJournalsCopy) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->state, JournalFileState::Whole);
     // Every inline file, and the short link, from the record; the long link's target is in a block of its own.
-    EXPECT_EQ(file->blocks.isInline(), GetParam() || path == "docs/short");
+    EXPECT_EQ(file->blocks.isInline(), GetParam() != InRecordKind::SymbolicLinks || path == "docs/short");
     const std::vector<uint8_t>& bytes = file->blocks.inlineBytes();
     const std::string got =
         file->blocks.isInline() ? std::string(bytes.begin(), bytes.end()) : ReadRecovered(ws.volume, *file);
@@ -428,8 +432,20 @@ TEST_P(JournalInRecordTest, BytesKeptInTheRecordComeBackFromTheJournalsCopy) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(InRecord, JournalInRecordTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Ext4InlineFiles" : "Ext3SymbolicLinks"; });
+INSTANTIATE_TEST_SUITE_P(InRecord, JournalInRecordTest,
+                         ::testing::Values(InRecordKind::InlineFiles, InRecordKind::InlineFolder,
+                                           InRecordKind::SymbolicLinks),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case InRecordKind::InlineFiles:
+                               return "Ext4InlineFiles";
+                             case InRecordKind::InlineFolder:
+                               return "Ext4InlineFolder";
+                             case InRecordKind::SymbolicLinks:
+                               break;
+                           }
+                           return "Ext3SymbolicLinks";
+                         });
 
 }  // namespace
 }  // namespace sm::ext2
