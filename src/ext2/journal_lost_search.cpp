@@ -55,6 +55,7 @@ void AddJournalFilesToSearch(Ext2Workspace& workspace, AnalysisObserver& observe
   };
   const VolumeJournal journal = OpenVolumeJournal(workspace.volume, nullptr, {}, progress);
   files.journalState = journal.state;
+  files.unappliedTransactions = journal.unappliedTransactions;
   if (journal.state == VolumeJournalState::None) return;
   if (!told) observer.OnLostSearchStep(LostSearchStep::ReadingJournal, 100);
   if (journal.state == VolumeJournalState::Scanned) {

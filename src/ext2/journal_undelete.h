@@ -54,9 +54,10 @@ struct JournalFiles {
   uint32_t filesPartial = 0;
   uint32_t filesOverwritten = 0;
   uint32_t foldersRebuilt = 0;
-  uint32_t filesNamed = 0;       // recovered files that got their former name back
-  uint32_t filesCutByNewer = 0;  // files from the journal that lost blocks to a newer deleted file
-  uint32_t otherFilesCut = 0;    // deleted files with their own map that lost blocks to a newer one
+  uint32_t filesNamed = 0;             // recovered files that got their former name back
+  uint32_t filesCutByNewer = 0;        // files from the journal that lost blocks to a newer deleted file
+  uint32_t otherFilesCut = 0;          // deleted files with their own map that lost blocks to a newer one
+  uint32_t unappliedTransactions = 0;  // see VolumeJournal
 
   const JournalRecoveredFile* Find(uint32_t inode) const {
     const auto it = byInode.find(inode);

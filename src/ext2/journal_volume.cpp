@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/ext_superblock.h"
@@ -58,6 +59,17 @@ std::string_view VolumeJournalStateText(VolumeJournalState state) {
   return "unknown";
 }
 
+uint32_t CountUnappliedTransactions(const JournalScan& scan) {
+  if (scan.status != JournalScanStatus::Scanned || scan.superblock.start == 0) return 0;
+  std::unordered_set<uint32_t> committed;
+  for (const JournalCopy& copy : scan.index.All())
+    if (copy.committed) committed.insert(copy.tid);
+  // Replay takes s_sequence, s_sequence + 1, ... until one is missing; the count is bounded by the copies.
+  uint32_t count = 0;
+  while (committed.count(scan.superblock.sequence + count) != 0) ++count;
+  return count;
+}
+
 VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool>* stop,
                                 const JournalScanLimits& limits, const JournalScanProgressFn& progress) {
   VolumeJournal journal;
@@ -100,6 +112,7 @@ VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool
   switch (journal.scan.status) {
     case JournalScanStatus::Scanned:
       journal.state = VolumeJournalState::Scanned;
+      if (sb.has(kIncompatRecover)) journal.unappliedTransactions = CountUnappliedTransactions(journal.scan);
       break;
     case JournalScanStatus::Stopped:
       journal.state = VolumeJournalState::Stopped;

@@ -98,6 +98,10 @@ std::string JournalFilesText(const ext2::JournalFiles& files) {
     text += "; " + std::to_string(files.filesCutByNewer) + " of them lost blocks to a newer deleted file";
   if (files.otherFilesCut > 0)
     text += "; " + std::to_string(files.otherFilesCut) + " other deleted file(s) lost blocks to a newer deleted file";
+  // Listed is what the volume holds at home; the journal's unapplied transactions are newer than that.
+  if (files.unappliedTransactions > 0)
+    text += "; the volume was not cleanly unmounted: " + std::to_string(files.unappliedTransactions) +
+            " committed transaction(s) of its journal are not applied to what is listed";
   return text;
 }
 

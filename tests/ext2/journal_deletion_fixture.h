@@ -24,7 +24,8 @@ struct KernelDeletionCase {
   std::string fsType = "ext3";
   uint32_t blockSize = 1024;
   uint32_t inodeSize = 256;
-  bool wipeEntries = true;  // as kernels since 2021 do; debugfs' rm leaves them in the slack
+  bool wipeEntries = true;   // as kernels since 2021 do; debugfs' rm leaves them in the slack
+  bool checkpointed = true;  // false: the transactions stay live, the volume needs recovery, as after a crash
 };
 
 inline std::string CaseName(const KernelDeletionCase& c) {
@@ -199,7 +200,7 @@ inline KernelDeletionImage MakeKernelDeletionImage(const std::string& dir, const
   RunDebugfs(out.image,
              {open, "jw -b " + blockList + " " + dir + "/live.bin", "jc", open,
               "jw -b " + blockList + (revoked.empty() ? "" : " -r " + revoked) + " " + dir + "/del.bin", "jc"});
-  RunDebugfs(out.image, {"jr"});  // checkpointed: s_start 0, both transactions now old ones
+  if (c.checkpointed) RunDebugfs(out.image, {"jr"});  // checkpointed: s_start 0, both transactions now old ones
   return out;
 }
 

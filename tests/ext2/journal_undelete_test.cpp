@@ -211,6 +211,24 @@ TEST(JournalVolumeTest, SuperblockCopyExternalJournalAndNoJournal) {
   EXPECT_TRUE(search.observer.steps.empty());
 }
 
+// A volume left as a crash leaves it: its journal holds committed transactions never checkpointed. The search
+// says how many (what it lists is older than them) and still takes the deleted files back; a volume unmounted
+// cleanly says nothing of the kind.
+TEST(JournalVolumeTest, AVolumeThatNeedsRecoverySaysWhatIsNotApplied) {
+  for (const bool checkpointed : {true, false}) {
+    SCOPED_TRACE(checkpointed ? "checkpointed" : "needs recovery");
+    sm::testing::TempDir dir;
+    const KernelDeletionImage fixture =
+        sm::testing::MakeKernelDeletionImage(dir.path(), {"ext3", 1024, 128, true, checkpointed});
+    const bool recover = RunDebugfs(fixture.image, {"features"}, false).find("needs_recovery") != std::string::npos;
+    ASSERT_EQ(recover, !checkpointed);
+    JournalSearch search;
+    search.Run(fixture.image);
+    EXPECT_EQ(search.workspace.journalFiles.unappliedTransactions, checkpointed ? 0u : 2u);
+    EXPECT_EQ(search.workspace.journalFiles.filesWhole, fixture.deleted.size());
+  }
+}
+
 // While the journal is read the search says so, with how far it has come; then that it takes files back from it.
 TEST(JournalVolumeTest, TheSearchTellsItsJournalSteps) {
   sm::testing::TempDir dir;

@@ -522,7 +522,7 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
     ext2::VolumeJournalState state;
     uint32_t whole, partial, overwritten;
     std::string text;
-    uint32_t cutByNewer = 0, otherCut = 0;
+    uint32_t cutByNewer = 0, otherCut = 0, unapplied = 0;
   };
   const std::vector<Case> cases = {
       {ext2::VolumeJournalState::Scanned, 3, 1, 0, "Deleted files found through the journal : 4 (3 whole, 1 partial)"},
@@ -534,6 +534,10 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
        "Deleted files found through the journal : 2 (1 whole, 1 partial); 1 of them lost blocks to a newer deleted "
        "file; 2 other deleted file(s) lost blocks to a newer deleted file",
        1, 2},
+      {ext2::VolumeJournalState::Scanned, 2, 0, 0,
+       "Deleted files found through the journal : 2 (2 whole, 0 partial); the volume was not cleanly unmounted: 3 "
+       "committed transaction(s) of its journal are not applied to what is listed",
+       0, 0, 3},
   };
   for (const Case& c : cases) {
     ext2::JournalFiles files;
@@ -543,6 +547,7 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
     files.filesOverwritten = c.overwritten;
     files.filesCutByNewer = c.cutByNewer;
     files.otherFilesCut = c.otherCut;
+    files.unappliedTransactions = c.unapplied;
     host_.log.clear();
     wizard_.OnJournalFilesFound(files);
     EXPECT_EQ(wizard_.window().Text(kStatusText), c.text);
