@@ -125,9 +125,9 @@ void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList
     return;
   }
   // A symbolic link whose target fits in i_block keeps it there: its words are text, not block numbers, and read
-  // as such they would give the bytes of some other block as the link's.
+  // as such they would give the bytes of some other block as the link's. A deleted one (size 0) maps nothing.
   if ((inode.mode & kInodeTypeMask) == kInodeTypeSymlink && (inode.flags & kInodeFlagExtents) == 0 &&
-      bytes < inode.blockBytes.size()) {
+      bytes > 0 && bytes < inode.blockBytes.size()) {
     list.SetInline({inode.blockBytes.begin(), inode.blockBytes.begin() + static_cast<std::ptrdiff_t>(bytes)});
     return;
   }
