@@ -84,26 +84,33 @@ void AddOwnMaps(const OpenVolume& volume, const EntryTree& entries, const Journa
 }
 
 // Every pair of overlapping runs of two different files, at least one of them from the journal, compared; the
-// older claim's part of the overlap lost (both when that cannot be told). Only runs that overlap some other run
-// are looked at, so a sound volume costs one sort. Past `maxPairs` comparisons every overlapping run is lost
-// whole.
+// older claim's part of the overlap lost (both when that cannot be told). A sound volume costs one sort. Past
+// `maxPairs` comparisons every run that overlaps a journal file's is lost whole.
 std::vector<Loss> FindLosses(const std::vector<Claimant>& claimants, std::vector<ClaimRun> runs,
                              const SharedBlockLimits& limits) {
   std::sort(runs.begin(), runs.end(), [](const ClaimRun& a, const ClaimRun& b) { return a.first < b.first; });
-  // A run overlaps another exactly when an earlier-starting run reaches past its start, or the next one starts
-  // before its end.
+  auto isJournal = [&](const ClaimRun& run) { return claimants[run.owner].journal != nullptr; };
+  // Only runs that overlap a run of a journal file are looked at: one overlaps an earlier-starting run when that
+  // reaches past its start, and a later one when the next (journal) run starts before its end. Deleted files with
+  // their own maps that overlap only each other are left as they are.
+  std::vector<uint64_t> nextJournalStart(runs.size() + 1, UINT64_MAX);
+  for (size_t i = runs.size(); i-- > 0;)
+    nextJournalStart[i] = isJournal(runs[i]) ? runs[i].first : nextJournalStart[i + 1];
   std::vector<ClaimRun> overlapping;
-  uint64_t reach = 0;
+  uint64_t reachAny = 0, reachJournal = 0;
   for (size_t i = 0; i < runs.size(); ++i) {
-    const bool before = i > 0 && reach > runs[i].first;
-    const bool after = i + 1 < runs.size() && runs[i + 1].first < runs[i].end;
-    if (before || after) overlapping.push_back(runs[i]);
-    reach = std::max(reach, runs[i].end);
+    const ClaimRun& run = runs[i];
+    const bool journal = isJournal(run);
+    const uint64_t nextAny = i + 1 < runs.size() ? runs[i + 1].first : UINT64_MAX;
+    const bool overlaps = journal ? reachAny > run.first || nextAny < run.end
+                                  : reachJournal > run.first || nextJournalStart[i + 1] < run.end;
+    if (overlaps) overlapping.push_back(run);
+    reachAny = std::max(reachAny, run.end);
+    if (journal) reachJournal = std::max(reachJournal, run.end);
   }
   std::vector<Loss> losses;
   if (overlapping.empty()) return losses;
 
-  auto isJournal = [&](const ClaimRun& run) { return claimants[run.owner].journal != nullptr; };
   std::vector<ClaimRun> activeJournal, activeOwn;
   uint64_t pairs = 0;
   auto compare = [&](const ClaimRun& a, const ClaimRun& b) {
@@ -118,7 +125,7 @@ std::vector<Loss> FindLosses(const std::vector<Claimant>& claimants, std::vector
     auto ended = [&](const ClaimRun& active) { return active.end <= run.first; };
     std::erase_if(activeJournal, ended);
     std::erase_if(activeOwn, ended);
-    pairs += activeJournal.size() + (isJournal(run) ? activeOwn.size() : 0);
+    pairs += activeJournal.size() + activeOwn.size();  // the pruning above costs as much
     if (pairs > limits.maxPairs) {
       losses.clear();
       for (const ClaimRun& r : overlapping) losses.push_back({r.owner, r.first, r.end});
