@@ -136,6 +136,37 @@ for fs in ext3 ext4; do
 done
 rm -rf "$work/tree"
 
+echo "== copy-out of a few large files"
+# Sixteen files of 60 MiB (random, so nothing compresses or dedups): the copy is reading and writing, not files.
+largeCount=16
+[ "$quick" = 1 ] && largeCount=4
+mkdir -p "$work/large"
+for ((i = 1; i <= largeCount; i++)); do head -c $((60 * 1048576 + i * 4097)) /dev/urandom >"$work/large/f$i.bin"; done
+image="$work/large.img"
+truncate -s $((largeCount * 64 + 200))M "$image"
+/sbin/mke2fs -q -F -t ext4 -b 4096 -d "$work/large" "$image" >/dev/null
+rm -rf "$work/large"
+sectors=$(($(stat -c %s "$image") / 512))
+cat "$image" >/dev/null
+for ((r = 0; r < rounds; r++)); do
+  rm -rf "$work/out"
+  timed large-ours "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
+    --replace yes --allow-same-disk
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+  timed large-rdump /sbin/debugfs -R "rdump / $work/out" "$image"
+  if have tsk_recover; then
+    rm -rf "$work/out"
+    timed large-tsk tsk_recover -a "$image" "$work/out"
+  fi
+done
+rm -rf "$work/out"
+row "copy-out of $largeCount files of 60 MiB into /dev/shm" "ext4, $(du -h --apparent-size "$image" | cut -f1)" \
+  large-ours large-rdump "faster than both"
+[ -s "$work/large-tsk.times" ] && row "copy-out of large files (same, second peer)" "ext4" large-ours large-tsk \
+  "faster than both"
+rm -f "$image"
+
 echo "== lost-data search on a $bigSize ext4 volume (sparse), a few files"
 # Three volumes: the big one, one of 8 GiB with the same files (the time should not grow with the inode tables),
 # and the big one without uninit_bg and metadata_csum, whose descriptors say nothing: every inode is read.

@@ -169,9 +169,11 @@ std::optional<uint64_t> BlockPastVolumeInRecord(const OpenVolume& volume, const 
   return std::nullopt;
 }
 
-void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list) {
+namespace {
+
+void LoadBlockListOf(const OpenVolume& volume, uint32_t inodeNumber, const std::optional<InodeFields>& inode,
+                     BlockList& list) {
   list.clear();
-  const auto inode = ReadInode(volume, inodeNumber);
   if (!inode) return;
   if ((inode->flags & kInodeFlagInlineData) != 0) {
     // The data is in the record: i_block, then the value of an extended attribute after the extra fields.
@@ -189,6 +191,16 @@ void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& li
     return;
   }
   LoadBlockList(volume, *inode, list);
+}
+
+}  // namespace
+
+void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list) {
+  LoadBlockListOf(volume, inodeNumber, ReadInode(volume, inodeNumber), list);
+}
+
+void LoadBlockList(const OpenVolume& volume, InodeReader& inodes, uint32_t inodeNumber, BlockList& list) {
+  LoadBlockListOf(volume, inodeNumber, inodes.Read(inodeNumber), list);
 }
 
 }  // namespace sm::ext2

@@ -86,5 +86,8 @@ std::optional<uint64_t> BlockPastVolumeInRecord(const OpenVolume& volume, const 
 
 // Rebuilds `list` for inode N, inline data whole. Empty when the inode lies beyond the last group.
 void LoadBlockList(const OpenVolume& volume, uint32_t inodeNumber, BlockList& list);
+// The same, the inode read through `inodes` (a reader of the same volume).
+class InodeReader;
+void LoadBlockList(const OpenVolume& volume, InodeReader& inodes, uint32_t inodeNumber, BlockList& list);
 
 }  // namespace sm::ext2

@@ -164,8 +164,9 @@ CopyOutEngine::Folder CopyOutEngine::ChildFolder(const Folder& parent, const std
   return child;
 }
 
-int CopyOutEngine::OpenFolder(const Folder& folder) {
+int CopyOutEngine::OpenFolder(const Folder& folder, bool* madeByThisRun) {
   const DestinationFolders::Opened opened = folders_.Open(folder.components);
+  if (madeByThisRun != nullptr) *madeByThisRun = opened.madeByThisRun;
   if (opened.fd < 0 && opened.newFailure) {
     job_.failedFolders.push_back(opened.failedPath + ": " + std::strerror(opened.error));
     observer_.FileEnded(opened.failedPath, "failed");
@@ -354,13 +355,14 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
   const std::string fullPath = folder.path + writtenName;
 
-  const int folderFd = OpenFolder(folder);
+  bool freshFolder = false;
+  const int folderFd = OpenFolder(folder, &freshFolder);
   if (folderFd < 0) {
     // The folder's own failure was asked about once; its files are named as failed without another question.
     FileFailed(fullPath, ENOTDIR, false);
     return;
   }
-  ext2::LoadBlockList(workspace_.volume, inode, blocks_);
+  ext2::LoadBlockList(workspace_.volume, inodes_, inode, blocks_);
   const bool fromJournal =
       journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
   if (fromJournal) blocks_ = journalFile->blocks;
@@ -386,8 +388,10 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
       blocks_.isInline() ? blocks_.inlineBytes().size() : blocks_.mappedEnd() * workspace_.volume.blockSize();
   const uint64_t copySize = blocks_.damaged() ? std::min<uint64_t>(size, reach) : size;
 
+  // In a folder this run made, the claimed name is free: nobody is asked, and the file still never goes over
+  // anything that appeared there meanwhile.
   struct stat existing {};
-  const bool exists = ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+  const bool exists = !freshFolder && ::fstatat(folderFd, writtenName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && !MayReplace(fullPath)) return;
   if (exists && S_ISDIR(existing.st_mode)) {
     // A folder is never replaced by a file: said now, before the copy, rather than after it.
@@ -395,10 +399,14 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
 
-  // The file grows under a name of its own (hidden, and not derived from the file's name, which may already be
-  // as long as a name can be), so a file cut short never stands under the recovered name.
+  // A larger file grows under a name of its own (hidden, and not derived from the file's name, which may already
+  // be as long as a name can be), so a file cut short never stands under the recovered name. A file that one read
+  // and one write produce goes straight under its name, made there by this open: it cannot be cut between two of
+  // its writes, and a failed write removes it; the rename it saves is a third of what a small file costs. A file
+  // that takes the place of an existing one always comes by rename, so that the old one stays whole until then.
+  const bool direct = !exists && copySize <= kRunReadBytes;
   static const std::string tempPrefix = ".salvagemeister-" + std::to_string(::getpid()) + "-";
-  const std::string temp = tempPrefix + std::to_string(++tempCounter_);
+  const std::string temp = direct ? writtenName : tempPrefix + std::to_string(++tempCounter_);
   const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     FileFailed(fullPath, errno, true);
@@ -443,7 +451,7 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     observer_.FileEnded(folder.path + partial, "partial");
     return;
   }
-  if (error == 0) error = RenameIntoPlace(folderFd, temp, writtenName, exists);
+  if (error == 0 && !direct) error = RenameIntoPlace(folderFd, temp, writtenName, exists);
   if (error != 0) {
     ::unlinkat(folderFd, temp.c_str(), 0);
     FileFailed(fullPath, error, true);

@@ -8,6 +8,7 @@
 
 #include "ext2/block_list.h"
 #include "ext2/ext2_workspace.h"
+#include "ext2/inode.h"
 #include "recovery/copy_out_job.h"
 #include "recovery/destination_folders.h"
 #include "recovery/save_options.h"
@@ -74,8 +75,9 @@ class CopyOutEngine {
   bool PrepareDestination();
   void Refuse(CopyOutRefusal refusal);
   // Makes and opens `folder`; -1 when it cannot be, after asking the write-error question the first time a folder
-  // fails (its files then fail without another question).
-  int OpenFolder(const Folder& folder);
+  // fails (its files then fail without another question). `madeByThisRun` (when given) says whether this run
+  // made it.
+  int OpenFolder(const Folder& folder, bool* madeByThisRun = nullptr);
   // The child folder of `parent` for a tree item's text, under a name unique within the parent.
   Folder ChildFolder(const Folder& parent, const std::string& text);
   // Asks the Error Writing Destination question for `path`: Abort stops the run, Skip ends this file.
@@ -91,6 +93,8 @@ class CopyOutEngine {
   CopyOutPrompter& prompter_;
   std::function<int64_t()> clock_;
   ext2::BlockList blocks_;
+  // The files of a folder mostly have neighbouring inodes: one read of the inode table serves many of them.
+  ext2::InodeReader inodes_{workspace_.volume};
   std::vector<uint8_t> buffer_;
   DestinationFolders folders_;
   Folder destination_;

@@ -27,6 +27,7 @@ bool DestinationFolders::OpenRoot(const std::string& path) {
   CloseFrom(0);
   if (rootFd_ >= 0) ::close(rootFd_);
   failed_.clear();
+  made_.clear();
   claimed_.clear();
   rootPath_ = path;
   rootFd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -77,11 +78,16 @@ DestinationFolders::Opened DestinationFolders::Open(const std::vector<std::strin
       return result;
     }
     // Run with administrator rights for a user, the folders made in that user's home are the user's.
-    if (made) GiveToInvokingUser(path, fd);
+    if (made) {
+      GiveToInvokingUser(path, fd);
+      made_.insert(path);
+    }
     chain_.push_back({name, fd});
     path += "/";
   }
   result.fd = components.empty() ? rootFd_ : chain_.back().fd;
+  // The destination itself is the user's and may hold anything.
+  result.madeByThisRun = !components.empty() && made_.count(path.substr(0, path.size() - 1)) != 0;
   return result;
 }
 

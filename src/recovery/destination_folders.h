@@ -30,6 +30,9 @@ class DestinationFolders {
     int error = 0;            // errno of the failure
     std::string failedPath;   // the folder that could not be made or opened (the folder asked for, or one above it)
     bool newFailure = false;  // true the first time that folder fails; later asks for it or below it say false
+    // The folder was made by this run: nothing stands in it but what this run put there, all under names
+    // ClaimName gave out, so a name claimed there needs no look for an existing entry.
+    bool madeByThisRun = false;
   };
   // The folder `components` below the destination (empty: the destination), each level made when missing. The
   // descriptors of the last folder's chain are kept, so consecutive files of a folder cost nothing and a walk from
@@ -51,6 +54,7 @@ class DestinationFolders {
   int rootFd_ = -1;
   std::vector<Level> chain_;
   std::unordered_set<std::string> failed_;
+  std::unordered_set<std::string> made_;  // paths of the folders this run made
   std::unordered_map<std::string, std::unordered_set<std::string>> claimed_;
 };
 

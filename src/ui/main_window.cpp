@@ -204,12 +204,12 @@ void MainWizardDialog::BuildControls() {
   button(kBackButton, 530, 100, kMoveRight, [this] {
     wizard_.Back();
     Refresh();
-    KeepFocusOnThePage();
+    KeepFocusOnThePage(kBackButton);
   });
   button(kNextButton, 640, 100, kMoveRight, [this] {
     wizard_.Next();
     Refresh();
-    KeepFocusOnThePage();
+    KeepFocusOnThePage(kNextButton);
   });
 }
 
@@ -412,11 +412,14 @@ bool MainWizardDialog::eventFilter(QObject* watched, QEvent* event) {
   return result.deliverToFocusedOnly && wizardKey == WizardKey::Tab;
 }
 
-void MainWizardDialog::KeepFocusOnThePage() {
-  // The button pressed may have gone (Back on the first step) or been disabled: the focus goes to the step's tree
-  // rather than to whatever comes next, such as a tool-strip button that then looks hovered.
+void MainWizardDialog::KeepFocusOnThePage(int pressedButton) {
+  // The button pressed may have gone (Back on the first step) or been disabled (Next until a partition is chosen):
+  // the focus then goes to the step's tree rather than to whatever Qt hands it to next, such as the details list
+  // or a tool-strip button that then looks hovered.
+  QWidget* pressed = ControlWidget(pressedButton);
+  const bool pressedStays = pressed != nullptr && pressed->isVisible() && pressed->isEnabled();
   QWidget* focus = QApplication::focusWidget();
-  if (focus && focus->isVisible() && focus->isEnabled() && !qobject_cast<QToolButton*>(focus)) return;
+  if (pressedStays && focus && focus->isVisible() && focus->isEnabled() && !qobject_cast<QToolButton*>(focus)) return;
   if (tree_->isVisible() && tree_->isEnabled()) tree_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -427,10 +430,12 @@ void MainWizardDialog::FocusChanged() {
 void MainWizardDialog::closeEvent(QCloseEvent* event) {
   if (closeApproved_) {
     // Once approved, the window closes when its last worker has ended (CloseWindow), not before.
-    if (runner_.AnyRunning())
+    if (runner_.AnyRunning()) {
       event->ignore();
-    else
+    } else {
       event->accept();
+      wizard_.WindowClosed();
+    }
     return;
   }
   event->ignore();

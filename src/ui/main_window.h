@@ -94,7 +94,7 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void BuildMenus();
   void BuildToolStrip();
   void UpdateClock();
-  void KeepFocusOnThePage();
+  void KeepFocusOnThePage(int pressedButton);
   void OnTreeClicked(TreeItemHandle item, int flags);
   void OnListActivated(bool fromEnter);
   void ShowListMenu(const QPoint& pos);

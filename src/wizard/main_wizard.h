@@ -131,6 +131,8 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   // Menu commands and tool-strip buttons (ids of control_ids.h).
   void OnCommand(int id);
   void ConfirmExit();
+  // The window has closed and no worker runs any more: what the analysis holds is let go.
+  void WindowClosed();
   void StopSearching();
 
   // The page switch; may be asked for by workers (through the GUI thread).

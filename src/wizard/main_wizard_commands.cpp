@@ -76,9 +76,12 @@ void MainWizard::ConfirmExit() {
     context_.exitQuestionOpen = false;
     return;
   }
-  workspace_.entries.ResetEntryTree();
+  // The entries are let go when the window has closed (WindowClosed), not here: a search or a save run still
+  // working reads them until it has stopped.
   host_.CloseWindow();
 }
+
+void MainWizard::WindowClosed() { workspace_.entries.ResetEntryTree(); }
 
 void MainWizard::OnCommand(int id) {
   if (balloonHelp_.OnCommand(id, window_)) return;  // Show Balloon Help and the language items
@@ -96,12 +99,10 @@ void MainWizard::OnCommand(int id) {
       if (!window_.IsCommandGreyed(kCmdSaveSettings)) host_.OpenSaveSettings();
       break;
     case kCmdSaveLog:
-      if (!window_.IsCommandGreyed(kCmdSaveLog))
-        SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
+      if (!window_.IsCommandGreyed(kCmdSaveLog)) SaveRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kCmdLoadLog:
-      if (!window_.IsCommandGreyed(kCmdLoadLog))
-        LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
+      if (!window_.IsCommandGreyed(kCmdLoadLog)) LoadRecoveryState(stateAdapter_, Disk().partitions(), workspace_);
       break;
     case kCmdViewReport:
       ViewReport();

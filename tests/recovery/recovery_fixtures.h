@@ -37,18 +37,20 @@ class ScriptedCopyPrompter : public CopyOutPrompter {
   std::vector<std::string> asked;
 };
 
-// Records what a run shows; `onProgress` lets a test press Stop or Skip in the middle of a file.
+// Records what a run shows; `onProgress` lets a test press Stop or Skip in the middle of a file, `onFile` act
+// before a file is written.
 class RecordingCopyObserver : public CopyOutObserver {
  public:
   void ShowFilesCounted(uint64_t filesTotal) override { counted.push_back(filesTotal); }
-  void ShowFile(const SavingFileFields& fields) override { files.push_back(fields); }
+  void ShowFile(const SavingFileFields& fields) override {
+    files.push_back(fields);
+    if (onFile) onFile(fields);
+  }
   void ShowProgress(const SavingProgressFields& fields) override {
     progress.push_back(fields);
     if (onProgress) onProgress(fields);
   }
-  void FileEnded(const std::string& fullPath, const std::string& outcome) override {
-    outcomes[fullPath] = outcome;
-  }
+  void FileEnded(const std::string& fullPath, const std::string& outcome) override { outcomes[fullPath] = outcome; }
   void RunRefused(CopyOutRefusal refusal) override { refusals.push_back(refusal); }
   void CopyFinished() override { finished = true; }
 
@@ -58,6 +60,7 @@ class RecordingCopyObserver : public CopyOutObserver {
   std::map<std::string, std::string> outcomes;
   std::vector<CopyOutRefusal> refusals;
   std::function<void(const SavingProgressFields&)> onProgress;
+  std::function<void(const SavingFileFields&)> onFile;
   bool finished = false;
 };
 
@@ -67,8 +70,7 @@ inline std::map<std::string, std::string> FilesBelow(const std::string& root) {
   if (!std::filesystem::exists(root)) return files;
   for (const auto& item : std::filesystem::recursive_directory_iterator(root)) {
     if (item.is_regular_file())
-      files[std::filesystem::relative(item.path(), root).string()] =
-          ext2::testing::FileContent(item.path().string());
+      files[std::filesystem::relative(item.path(), root).string()] = ext2::testing::FileContent(item.path().string());
   }
   return files;
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -164,7 +165,10 @@ class FileSizeLimit {
 TEST_F(SafeWritingTest, AFullDestinationLeavesNoStubAndTheNextRunWritesTheRest) {
   sm::testing::WritePatternFile(env_.File("big"), 300 * 1024, 3);
   const std::string big = FileContent(env_.File("big"));
-  Make({{"small.txt", "small"}, {"big.bin", big}, {"docs/big2.bin", big}, {"docs/tiny", "t"}});
+  // Written straight under its name (one read, one write) and through a temporary name (many).
+  sm::testing::WritePatternFile(env_.File("huge"), 1536 * 1024, 4);
+  const std::string huge = FileContent(env_.File("huge"));
+  Make({{"small.txt", "small"}, {"big.bin", big}, {"docs/big2.bin", big}, {"docs/huge.bin", huge}, {"docs/tiny", "t"}});
   CheckAll();
   {
     const FileSizeLimit limit(100 * 1024);
@@ -173,20 +177,46 @@ TEST_F(SafeWritingTest, AFullDestinationLeavesNoStubAndTheNextRunWritesTheRest) 
   EXPECT_EQ(FilesBelow(dest_), (std::map<std::string, std::string>{{"small.txt", "small"}, {"docs/tiny", "t"}}))
       << "the files that did not fit leave nothing under their names";
   EXPECT_TRUE(Leftovers(dest_).empty());
-  EXPECT_EQ(job_.filesFailed, 2u);
-  ASSERT_EQ(job_.failedFiles.size(), 2u);
+  EXPECT_EQ(job_.filesFailed, 3u);
+  ASSERT_EQ(job_.failedFiles.size(), 3u);
   EXPECT_TRUE(job_.failedFiles[0].starts_with(dest_ + "/big.bin: ")) << job_.failedFiles[0];
   EXPECT_FALSE(job_.AllWhole());
 
   // Space again; the default answer keeps the files already there and writes the two that failed.
   prompter_.defaultReplace = ReplacePolicy::ReplaceNo;
   Run();
-  EXPECT_EQ(FilesBelow(dest_),
-            (std::map<std::string, std::string>{
-                {"small.txt", "small"}, {"docs/tiny", "t"}, {"big.bin", big}, {"docs/big2.bin", big}}));
-  EXPECT_EQ(job_.filesWritten, 2u);
+  EXPECT_EQ(FilesBelow(dest_), (std::map<std::string, std::string>{{"small.txt", "small"},
+                                                                   {"docs/tiny", "t"},
+                                                                   {"big.bin", big},
+                                                                   {"docs/big2.bin", big},
+                                                                   {"docs/huge.bin", huge}}));
+  EXPECT_EQ(job_.filesWritten, 3u);
   EXPECT_EQ(job_.filesNotReplaced, 2u);
   EXPECT_TRUE(job_.AllWhole());
+}
+
+TEST_F(SafeWritingTest, AFileThatAppearsMeanwhileInAFolderTheRunMadeIsNeverReplaced) {
+  // The run made "sub" and gave out every name in it, so it looks for nothing there before writing; a file someone
+  // else puts there meanwhile must still keep its content, whether the copy comes straight under its name (small)
+  // or by rename (large).
+  sm::testing::WritePatternFile(env_.File("large"), 1536 * 1024, 6);
+  const std::string large = FileContent(env_.File("large"));
+  Make({{"sub/first.txt", "first"}, {"sub/small.txt", "small"}, {"sub/large.bin", large}, {"sub/last.txt", "last"}});
+  CheckAll();
+  observer_.onFile = [&](const SavingFileFields& fields) {
+    if (fields.fileName == "small.txt" || fields.fileName == "large.bin")
+      sm::testing::WriteTreeFile(fields.folderPath, fields.fileName, "planted");
+  };
+  Run();
+  EXPECT_EQ(FilesBelow(dest_), (std::map<std::string, std::string>{{"sub/first.txt", "first"},
+                                                                   {"sub/small.txt", "planted"},
+                                                                   {"sub/large.bin", "planted"},
+                                                                   {"sub/last.txt", "last"}}));
+  EXPECT_TRUE(Leftovers(dest_).empty());
+  EXPECT_EQ(job_.filesWritten, 2u);
+  ASSERT_EQ(job_.filesFailed, 2u);
+  for (const std::string& failed : job_.failedFiles)
+    EXPECT_NE(failed.find(std::strerror(EEXIST)), std::string::npos) << failed;
 }
 
 TEST_F(SafeWritingTest, ACutFileNeverTakesTheNameOfAnotherFile) {

@@ -502,6 +502,20 @@ TEST_F(MainWizardTest, ASecondExitRequestIsIgnoredWhileTheQuestionIsOpen) {
 
 // A system-wide install folder is read-only: the start-up header goes to the user's state folder, and View
 // Report opens the log there.
+TEST_F(MainWizardTest, ExitKeepsTheEntriesUntilTheWindowHasClosed) {
+  // A search or a save run may still be reading the entries when the user says Yes: the window closes only when
+  // they have stopped, and only then are the entries let go.
+  AnalysePartition0();
+  const size_t files = wizard_.workspace().entries.FileList().size();
+  ASSERT_GT(files, 0u);
+  presenter_.answers = {MessageResult::Yes};
+  wizard_.ConfirmExit();
+  EXPECT_TRUE(host_.closed);
+  EXPECT_EQ(wizard_.workspace().entries.FileList().size(), files);
+  wizard_.WindowClosed();
+  EXPECT_TRUE(wizard_.workspace().entries.FileList().empty());
+}
+
 TEST_F(MainWizardTest, WithAReadOnlyInstallFolderTheLogIsKeptAndViewedInTheUserStateFolder) {
   const std::string installFolder = env_.ReadOnlyFolder("system-install");
   RegistryStore().WriteValue(kInstallKey, kInstallValue, installFolder);
