@@ -30,6 +30,16 @@ ScanStream::~ScanStream() {
   worker_.join();
 }
 
+uint64_t ScanStream::chunksRead() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunksRead_;
+}
+
+uint64_t ScanStream::chunksFailed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunksFailed_;
+}
+
 uint32_t ScanStream::ChunkLength(uint64_t chunk) const {
   return static_cast<uint32_t>(std::min<uint64_t>(chunkSectors_, end_ - ChunkFirst(chunk)));
 }

@@ -46,8 +46,8 @@ class ScanStream {
   void Advance(uint64_t sector);
 
   // Chunks read whole, and chunks that could not be (for tests and benchmarks).
-  uint64_t chunksRead() const { return chunksRead_; }
-  uint64_t chunksFailed() const { return chunksFailed_; }
+  uint64_t chunksRead() const;
+  uint64_t chunksFailed() const;
 
  private:
   enum class SlotState : uint8_t { Empty, Reading, Whole, Failed };
@@ -66,7 +66,7 @@ class ScanStream {
   const uint32_t chunkSectors_;
   const uint64_t chunkTotal_;
   std::vector<Slot> slots_;  // chunk c lives in slot c % slots_.size()
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   uint64_t base_ = 0;      // the first chunk still wanted
   uint64_t nextRead_ = 0;  // the next chunk the reader thread reads

@@ -9,7 +9,7 @@ std::vector<FoundHeader> FindHeaders(std::span<const uint8_t> window, uint64_t w
   const uint64_t first = fromSector > windowStart ? fromSector - windowStart : 0;
   const uint8_t* const data = window.data();
   for (uint64_t i = first; i < sectors; ++i) {
-    // A loop with a test that almost never passes: the loads of the sectors' first bytes overlap.
+    // Most sector starts fail this one test, and a loop that rarely branches keeps many of their loads in flight.
     if (!kSignatureFirstBytes[data[i * kSectorBytes]]) continue;
     auto family = SignatureAt(window.subspan(i * kSectorBytes, kSignatureBytes));
     if (family) headers.push_back({windowStart + i, *family});
