@@ -18,9 +18,10 @@ namespace sm::raw {
 namespace {
 
 constexpr uint32_t kRequestSectors = 20;
-// What the reader thread keeps ahead of the scan: enough for the documents people keep to be measured and
-// written from memory, in reads large enough that a request costs nothing beside the bytes it carries.
-constexpr uint32_t kStreamChunkSectors = 8000;  // 10 windows, 3.9 MiB
+// What the reader thread keeps ahead of the scan: 4 MiB, in reads large enough that a request costs little
+// beside the bytes it carries. Documents that end within it are measured and written from memory. A larger
+// stretch measured slower on a warm page cache: the copies into it no longer stay in the processor's caches.
+constexpr uint32_t kStreamChunkSectors = 2048;  // 1 MiB
 constexpr size_t kStreamChunks = 4;
 
 }  // namespace

@@ -110,6 +110,30 @@ TEST_F(RawScanTest, TheWindowAfterALongDocumentBeginsAtItsEnd) {
   EXPECT_EQ(ReadFileBytes(out + "/DOC1.DOC"), word);
 }
 
+// The scan reads ahead in stretches of a few MiB: a picture across the boundary of two of them and a document
+// longer than all it keeps ahead are written whole, and the windows after them begin where they end.
+TEST_F(RawScanTest, DocumentsAcrossAndBeyondTheStretchReadAheadAreWhole) {
+  NumberedDisk disk(env, 16000);
+  const auto png = BuildPng(60, 60, 4);
+  const auto word = SmallWordDocument(5 << 20, 3);
+  disk.Put(2040, png);
+  disk.Put(3000, word);
+  RecordingObserver observer;
+  auto result = RunRawScan(Settings(0, 16000, kAll), &observer, nullptr);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC2.DOC", "PNG1.PNG"}));
+  EXPECT_EQ(ReadFileBytes(out + "/PNG1.PNG"), png);
+  EXPECT_EQ(ReadFileBytes(out + "/DOC2.DOC"), word);
+  std::vector<std::string> expected;
+  for (uint64_t s : {0, 800, 1600, 2400}) expected.push_back(" Searching Sector :- " + std::to_string(s));
+  uint64_t last = 0;
+  for (uint64_t s = 3000 + word.size() / 512; s < 16000; s += 800) {
+    expected.push_back(" Searching Sector :- " + std::to_string(s));
+    last = s;
+  }
+  EXPECT_EQ(observer.statusTexts, expected);
+  EXPECT_EQ(result.lastSectorRead, last + kWindowSectors);  // the last window reads past the range's end
+}
+
 // The range ends inside a document: it is written as far as the range goes, as a partial file, not counted.
 TEST_F(RawScanTest, ADocumentCutByTheRangeEndIsPartial) {
   NumberedDisk disk(env, 4000);

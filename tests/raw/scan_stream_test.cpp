@@ -116,6 +116,16 @@ TEST(ScanByteSource, AFailedChunkIsReadAsWithoutTheStream) {
   EXPECT_TRUE(stream.CopySectors(16, 8, window.data()));
 }
 
+// A window across two chunks is copied together from both.
+TEST(ScanStream, SectorsAcrossChunksAreCopiedTogether) {
+  StreamedDisk disk;
+  ScanStream stream(disk.reader, 0, kDiskSectors, kChunkSectors, kChunks);
+  std::vector<uint8_t> window(10 * kSectorBytes);
+  ASSERT_TRUE(stream.CopySectors(6, 10, window.data()));
+  EXPECT_EQ(window, std::vector<uint8_t>(disk.bytes.begin() + 6 * 512, disk.bytes.begin() + 16 * 512));
+  EXPECT_FALSE(stream.CopySectors(20, 10, window.data()));  // runs past the three chunks in reach
+}
+
 // A scan that jumps over a long document never has the chunks it jumped over read.
 TEST(ScanStream, ChunksJumpedOverAreNeverRead) {
   StreamedDisk disk;
