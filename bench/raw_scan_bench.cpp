@@ -6,8 +6,10 @@
 // the list; the rest is holes. A tool's result is the number of files it wrote that equal a placed document
 // byte for byte. Usage:
 //   raw_scan_bench [--runs N] [IMAGE]   (default $TMPDIR/raw_scan_bench.img, made afresh, kept afterwards)
-//   raw_scan_bench --scan-only [--write-nothing] IMAGE
+//   raw_scan_bench --scan-only [--write-nothing] [--disk-speed MIB_PER_S] IMAGE
 //                                       (an image made before: one scan writing every type, for profiling)
+// --disk-speed reads the image as a disk of that speed would give it (see ThrottledDisk); the full run also
+// times one scan that way, against the time the disk takes to be read once.
 // With --runs, cat and the scans are timed N times, interleaved, and the medians are printed; processor time
 // (user + system, of every thread) is printed beside wall time.
 #include <sys/resource.h>
@@ -20,9 +22,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 
+#include "disk/sector_reader.h"
+#include "disk/sector_source.h"
 #include "fixtures/fixture_env.h"
 #include "partition/disk_context.h"
 #include "platform/disk_list.h"
@@ -34,6 +40,36 @@ namespace {
 constexpr uint64_t kImageBytes = 2ull << 30;
 constexpr uint64_t kRegionBytes = 32ull << 20;
 constexpr uint64_t kDataBytes = 16ull << 20;
+
+// The image as a disk of `mibPerSecond` gives it on a cold page cache: one request at a time, each taking as long
+// as the sectors it reads for the first time (sectors read before come from the page cache and cost nothing).
+// What it measures is whether reading overlaps the measuring and writing of documents.
+class ThrottledDisk : public sm::SectorSource {
+ public:
+  ThrottledDisk(const std::string& path, double mibPerSecond)
+      : inner_(path), bytesPerSecond_(mibPerSecond * (1 << 20)), seen_(inner_.SectorCount().value_or(0)) {}
+  std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override {
+    {
+      std::lock_guard<std::mutex> lock(device_);
+      uint64_t fresh = 0;
+      for (uint64_t s = first; s < first + count && s < seen_.size(); ++s)
+        if (!seen_[s]) {
+          seen_[s] = true;
+          ++fresh;
+        }
+      if (fresh > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(fresh * 512) / bytesPerSecond_));
+    }
+    return inner_.Read(first, count, buffer);
+  }
+  std::optional<uint64_t> SectorCount() override { return inner_.SectorCount(); }
+
+ private:
+  sm::FileSectorSource inner_;
+  const double bytesPerSecond_;
+  std::mutex device_;
+  std::vector<bool> seen_;
+};
 
 struct Timing {
   double wall = 0, cpu = 0;
@@ -131,6 +167,7 @@ int main(int argc, char** argv) {
   std::string image = tmp + "/raw_scan_bench.img";
   int runs = 1;
   bool scanOnly = false, writeNothing = false;
+  double diskSpeed = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc)
@@ -139,6 +176,8 @@ int main(int argc, char** argv) {
       scanOnly = true;
     else if (a == "--write-nothing")
       writeNothing = true;
+    else if (a == "--disk-speed" && i + 1 < argc)
+      diskSpeed = std::atof(argv[++i]);
     else
       image = a;
   }
@@ -159,9 +198,19 @@ int main(int argc, char** argv) {
     settings.selected.fill(write);
     return Measure([&] { result = sm::raw::RunRawScan(settings, nullptr, nullptr); });
   };
+  // One scan of the image read as a disk of `speed` MiB/s.
+  auto throttledScan = [&](double speed) {
+    ThrottledDisk slow(image, speed);
+    sm::BadSectorPolicy policy;
+    sm::SectorReader reader(slow, policy);
+    settings.reader = &reader;
+    const Timing t = scanOnce(!writeNothing);
+    settings.reader = &disk->reader();
+    return t;
+  };
 
   if (scanOnly) {
-    const Timing t = scanOnce(!writeNothing);
+    const Timing t = diskSpeed > 0 ? throttledScan(diskSpeed) : scanOnce(!writeNothing);
     std::printf("raw scan, %s     %7.2f s (%.2f s cpu)  %8.1f MiB/s  %llu documents delimited\n",
                 writeNothing ? "writing nothing" : "all 7 types", t.wall, t.cpu, mib / t.wall,
                 static_cast<unsigned long long>(result.documentsDelimited));
@@ -199,6 +248,15 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(result.documentsDelimited));
   std::printf("raw scan / cat throughput ratio: %.2f (target at least 0.5); processor time ratio %.2f\n",
               cat.wall / scan.wall, scan.cpu / cat.cpu);
+
+  // A disk that is not in the page cache: the scan is as fast as the disk only when reading goes on while the
+  // documents found are measured and written.
+  constexpr double kDiskSpeed = 400;
+  const Timing slow = throttledScan(kDiskSpeed);
+  std::filesystem::remove_all(out);
+  const double readOnce = mib / kDiskSpeed;
+  std::printf("raw scan, disk at %.0f MiB/s  %7.2f s (%.2f s cpu); reading the disk once takes %.2f s: ratio %.2f\n",
+              kDiskSpeed, slow.wall, slow.cpu, readOnce, readOnce / slow.wall);
 
   if (sm::testing::RunCommand("command -v photorec >/dev/null") == 0) {
     const std::string pout = outRoot + "/raw_scan_bench.photorec";
