@@ -18,11 +18,6 @@ namespace sm::raw {
 namespace {
 
 constexpr uint32_t kRequestSectors = 20;
-// What the reader thread keeps ahead of the scan: 4 MiB, in reads large enough that a request costs little
-// beside the bytes it carries. Documents that end within it are measured and written from memory. A larger
-// stretch measured slower on a warm page cache: the copies into it no longer stay in the processor's caches.
-constexpr uint32_t kStreamChunkSectors = 2048;  // 1 MiB
-constexpr size_t kStreamChunks = 4;
 
 }  // namespace
 
@@ -103,7 +98,7 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   // The stretch ahead is read on a thread of its own while this one searches, measures and writes.
   std::optional<ScanStream> stream;
   if (settings.reader && settings.reader->source().ReadsFromAnyThread() && measurable > settings.startSector)
-    stream.emplace(*settings.reader, settings.startSector, measurable, kStreamChunkSectors, kStreamChunks);
+    stream.emplace(*settings.reader, settings.startSector, measurable, kScanChunkSectors, kScanChunks);
   // A stopped scan reads nothing more: it would only ask about bad sectors again for documents it will not write.
   ScanByteSource source(
       stream ? &*stream : nullptr,

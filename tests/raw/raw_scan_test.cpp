@@ -113,25 +113,32 @@ TEST_F(RawScanTest, TheWindowAfterALongDocumentBeginsAtItsEnd) {
 // The scan reads ahead in stretches of a few MiB: a picture across the boundary of two of them and a document
 // longer than all it keeps ahead are written whole, and the windows after them begin where they end.
 TEST_F(RawScanTest, DocumentsAcrossAndBeyondTheStretchReadAheadAreWhole) {
-  NumberedDisk disk(env, 16000);
+  const uint64_t pngAt = kScanChunkSectors - 8, wordAt = kScanChunkSectors + 1000;
   const auto png = BuildPng(60, 60, 4);
-  const auto word = SmallWordDocument(5 << 20, 3);
-  disk.Put(2040, png);
-  disk.Put(3000, word);
+  const auto word = SmallWordDocument((kScanChunks + 1) * kScanChunkSectors * kSectorBytes, 3);
+  const uint64_t pngEnd = pngAt + (png.size() + kSectorBytes - 1) / kSectorBytes, wordEnd = wordAt + word.size() / 512;
+  const uint64_t sectors = wordEnd + 2000;
+  ASSERT_GT(pngEnd, kScanChunkSectors);
+  NumberedDisk disk(env, sectors);
+  disk.Put(pngAt, png);
+  disk.Put(wordAt, word);
   RecordingObserver observer;
-  auto result = RunRawScan(Settings(0, 16000, kAll), &observer, nullptr);
+  auto result = RunRawScan(Settings(0, sectors, kAll), &observer, nullptr);
   EXPECT_EQ(Written(), (std::vector<std::string>{"DOC2.DOC", "PNG1.PNG"}));
   EXPECT_EQ(ReadFileBytes(out + "/PNG1.PNG"), png);
   EXPECT_EQ(ReadFileBytes(out + "/DOC2.DOC"), word);
+  // A window holding a document's start is followed by the one at the document's end when that lies further.
   std::vector<std::string> expected;
-  for (uint64_t s : {0, 800, 1600, 2400}) expected.push_back(" Searching Sector :- " + std::to_string(s));
-  uint64_t last = 0;
-  for (uint64_t s = 3000 + word.size() / 512; s < 16000; s += 800) {
-    expected.push_back(" Searching Sector :- " + std::to_string(s));
-    last = s;
+  uint64_t current = 0;
+  while (current < sectors) {
+    expected.push_back(" Searching Sector :- " + std::to_string(current));
+    uint64_t next = current + kWindowSectors;
+    for (auto [at, end] : {std::pair{pngAt, pngEnd}, std::pair{wordAt, wordEnd}})
+      if (at >= current && at < current + kWindowSectors) next = std::max(next, end);
+    current = next;
   }
   EXPECT_EQ(observer.statusTexts, expected);
-  EXPECT_EQ(result.lastSectorRead, last + kWindowSectors);  // the last window reads past the range's end
+  EXPECT_EQ(result.lastSectorRead, current);
 }
 
 // The range ends inside a document: it is written as far as the range goes, as a partial file, not counted.
