@@ -45,6 +45,11 @@ class SectorReader {
   // One request, no policy, nothing counted: true only when every sector was read. Scans that read large
   // stretches try this first and fall back to ReadRun on smaller runs.
   bool ReadQuietly(uint64_t first, uint32_t count, uint8_t* buffer);
+  // Copies `bytes` bytes from sector `first` on into `fd` at `offset` inside the kernel, as ReadQuietly reads: no
+  // policy, nothing counted; false when the source cannot or any part failed (see SectorSource::CopyToFile).
+  bool CopyQuietly(uint64_t first, uint64_t bytes, int fd, uint64_t offset) {
+    return source_.CopyToFile(first, bytes, fd, offset);
+  }
 
   // Sectors of the disk, or nullopt when it cannot be opened (or the route cannot tell).
   std::optional<uint64_t> SectorCount();

@@ -76,6 +76,25 @@ void FileSectorSource::WillRead(uint64_t first, uint64_t count) {
                   POSIX_FADV_WILLNEED);
 }
 
+bool FileSectorSource::CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) {
+  if (bytes == 0 || copyUnsupported_.load(std::memory_order_relaxed)) return false;
+  if (first > UINT64_MAX / kSectorSize / 2 || bytes > UINT64_MAX / 2 || offset > UINT64_MAX / 2) return false;
+  auto descriptor = Open(false);
+  if (!descriptor) return false;
+  auto in = static_cast<loff_t>(first * kSectorSize);
+  auto out = static_cast<loff_t>(offset);
+  while (bytes > 0) {
+    const ssize_t n =
+        ::copy_file_range(descriptor->fd, &in, fd, &out, static_cast<size_t>(std::min<uint64_t>(bytes, 1u << 30)), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP || errno == ENOSYS))
+      copyUnsupported_.store(true, std::memory_order_relaxed);  // a device, or file systems that cannot
+    if (n <= 0) return false;                                   // an error, or the source ended
+    bytes -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
 std::optional<uint64_t> FileSectorSource::SectorCount() {
   auto descriptor = Open(false);
   if (!descriptor) return std::nullopt;
@@ -135,6 +154,19 @@ std::optional<uint32_t> FaultInjectingSource::Read(uint64_t first, uint32_t coun
   }
   if (firstFault == UINT64_MAX) return read;
   return std::min<uint32_t>(*read, static_cast<uint32_t>(firstFault - first));
+}
+
+bool FaultInjectingSource::CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) {
+  if (bytes == 0) return false;
+  const uint64_t last = first + (bytes - 1) / kSectorSize;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const FaultRange& r : faults_) {
+      if (r.first > last) break;
+      if (r.last >= first) return false;
+    }
+  }
+  return inner_->CopyToFile(first, bytes, fd, offset);
 }
 
 }  // namespace sm

@@ -34,6 +34,10 @@ class SectorSource {
   virtual bool ReadsFromAnyThread() const { return true; }
   // A hint that [first, first + count) will be read soon; the source may start fetching it. Reads nothing.
   virtual void WillRead(uint64_t /*first*/, uint64_t /*count*/) {}
+  // Copies `bytes` bytes from the start of sector `first` into `fd` at `offset` without passing them through this
+  // process, when the source can (an image file). False when it cannot or any part failed: the caller then reads
+  // and writes the range itself, which also tells a read error from a write error.
+  virtual bool CopyToFile(uint64_t /*first*/, uint64_t /*bytes*/, int /*fd*/, uint64_t /*offset*/) { return false; }
 };
 
 // A device or image file, opened read-only on first use. One descriptor is kept; it is opened once more when a
@@ -45,6 +49,7 @@ class FileSectorSource : public SectorSource {
   std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override;
   std::optional<uint64_t> SectorCount() override;
   void WillRead(uint64_t first, uint64_t count) override;
+  bool CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) override;
   const std::string& path() const { return path_; }
 
  private:
@@ -52,6 +57,7 @@ class FileSectorSource : public SectorSource {
   std::shared_ptr<Descriptor> Open(bool again);
 
   const std::string path_;
+  std::atomic<bool> copyUnsupported_{false};  // the kernel refused to copy from this source (a device)
   std::mutex mutex_;
   std::shared_ptr<Descriptor> descriptor_;
 };
@@ -98,6 +104,8 @@ class FaultInjectingSource : public SectorSource {
   std::optional<uint64_t> SectorCount() override { return inner_->SectorCount(); }
   bool ReadsFromAnyThread() const override { return inner_->ReadsFromAnyThread(); }
   void WillRead(uint64_t first, uint64_t count) override { inner_->WillRead(first, count); }
+  // Only a range without a faulty sector is copied by the inner source.
+  bool CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) override;
   SectorSource& inner() { return *inner_; }
   // Replaces the set (demonstrations and tests that plant faults in a disk already open).
   void SetFaults(std::vector<FaultRange> faults);

@@ -76,7 +76,7 @@ class InodeReader {
 
  private:
   static constexpr uint32_t kPieceSectors = 32;
-  static constexpr size_t kSlots = 64;
+  static constexpr size_t kSlots = 16;
   struct Slot {
     uint64_t firstSector = UINT64_MAX;
     std::vector<uint8_t> data;

@@ -76,6 +76,15 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
       const uint32_t count = std::min(run.count - done, runBlocks);
       const uint64_t first = uint64_t{run.firstBlock} + done;
       const uint64_t bytes = std::min<uint64_t>(uint64_t{count} * blockSize, remaining);
+      // From an image file the kernel copies the run itself, without the bytes passing through this process; on
+      // any failure the run is read and written here, where a bad sector costs only its block.
+      if (volume.reader && volume.reader->CopyQuietly(volume.BlockSector(first), bytes, fd, result.written)) {
+        result.written += bytes;
+        dataEnd = result.written;
+        done += count;
+        if (afterChunk) afterChunk(bytes);
+        continue;
+      }
       // Only the blocks the size still needs are read.
       const auto needed = static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
       if (!TryReadBlockRun(volume, first, needed, buffer.data())) {

@@ -1,9 +1,13 @@
 // Tests of SectorReader and the bad-sector policy over memory, file and fault-injecting sources.
 #include "disk/sector_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -198,6 +202,34 @@ TEST(SectorReaderTest, FileSourceCountsWholeSectorsAndReadsUpToTheEnd) {
   FileSectorSource missing(env.File("missing.img"));
   EXPECT_EQ(missing.SectorCount(), std::nullopt);
   EXPECT_EQ(missing.Read(0, 1, buffer.data()), std::nullopt);
+}
+
+TEST(SectorReaderTest, FileSourceCopiesInTheKernelOnlyWhatHasNoFaultySector) {
+  TestEnvironment env;
+  const std::string image = env.File("disk.img");
+  testing::CreateSparseImage(image, 64 * kSectorSize);
+  testing::WriteBytesAt(image, 0, NumberedBytes());
+  FaultInjectingSource source(std::make_unique<FileSectorSource>(image), {{0, 10, 12}});
+  const std::string copy = env.File("copy");
+  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(source.CopyToFile(2, kSectorSize + 100, fd, 0));             // part of a sector at the end
+  EXPECT_TRUE(source.CopyToFile(13, kSectorSize, fd, kSectorSize + 100));  // just after the faults
+  EXPECT_FALSE(source.CopyToFile(8, 4 * kSectorSize, fd, 4096)) << "sector 10 is faulty";
+  EXPECT_FALSE(source.CopyToFile(12, 1, fd, 4096)) << "so is sector 12";
+  EXPECT_FALSE(source.CopyToFile(0, 0, fd, 4096));
+  ::close(fd);
+  // What a failed copy wrote is the caller's to write again; here it goes to a file of its own.
+  const int rest = ::open(env.File("rest").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  EXPECT_FALSE(source.CopyToFile(63, 2 * kSectorSize, rest, 0)) << "the image ends after sector 63";
+  ::close(rest);
+  std::vector<uint8_t> expected(kSectorSize, 3);
+  expected.insert(expected.end(), 100, 4);
+  expected.insert(expected.end(), kSectorSize, 14);
+  std::ifstream in(copy, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}), expected);
+  MemorySectorSource memory(NumberedBytes());
+  EXPECT_FALSE(memory.CopyToFile(0, kSectorSize, 1, 0)) << "memory has nothing for the kernel to copy";
 }
 
 // Two disks read at once by two threads share nothing: not the answers, not the faults, not the stop request.
