@@ -128,18 +128,24 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     if (observer) observer->OnStatusText(" Searching Sector :- " + std::to_string(current));
     const uint64_t windowStart = current;
     source.Advance(windowStart);
-    // The window is searched where the stream holds it; one that straddles two chunks is copied together, and
-    // one the stream cannot serve (a chunk that failed, the end of the disk) is read as it always was.
-    std::span<const uint8_t> searched =
-        stream ? stream->BytesAt(windowStart * kSectorBytes, kWindowBytes) : std::span<const uint8_t>{};
-    if (searched.size() != kWindowBytes) {
-      if (!stream || !stream->CopySectors(windowStart, kWindowSectors, window.data()))
-        FillScanWindow(settings.reader, windowStart, window.data());
-      searched = {window.data(), kWindowBytes};
+    // The window is searched where the stream holds it, in two parts when it lies in two chunks (the tracker
+    // delimits the same documents either way); one the stream cannot serve (a chunk that failed, the end of the
+    // disk) is read as it always was.
+    std::span<const uint8_t> first, second;
+    if (stream) {
+      first = stream->BytesAt(windowStart * kSectorBytes, kWindowBytes);
+      if (!first.empty() && first.size() < kWindowBytes)
+        second = stream->BytesAt(windowStart * kSectorBytes + first.size(), kWindowBytes - first.size());
     }
     current += kWindowSectors;
 
-    tracker.ProcessWindow(searched, windowStart, source, &closed);
+    if (!first.empty() && first.size() + second.size() == kWindowBytes) {
+      tracker.ProcessWindow(first, windowStart, source, &closed);
+      if (!second.empty()) tracker.ProcessWindow(second, windowStart + first.size() / kSectorBytes, source, &closed);
+    } else {
+      FillScanWindow(settings.reader, windowStart, window.data());
+      tracker.ProcessWindow({window.data(), kWindowBytes}, windowStart, source, &closed);
+    }
     writeClosed();
     if (stop && stop->load()) {
       result.stopped = true;

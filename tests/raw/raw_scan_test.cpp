@@ -110,31 +110,35 @@ TEST_F(RawScanTest, TheWindowAfterALongDocumentBeginsAtItsEnd) {
   EXPECT_EQ(ReadFileBytes(out + "/DOC1.DOC"), word);
 }
 
-// The scan reads ahead in stretches of a few MiB: a picture across the boundary of two of them and a document
-// longer than all it keeps ahead are written whole, and the windows after them begin where they end.
+// The scan reads ahead in stretches of a few MiB: a picture across the boundary of two of them, one just after
+// that boundary in the same window, and a document longer than all it keeps ahead are written whole, and the
+// windows after them begin where they end.
 TEST_F(RawScanTest, DocumentsAcrossAndBeyondTheStretchReadAheadAreWhole) {
-  const uint64_t pngAt = kScanChunkSectors - 8, wordAt = kScanChunkSectors + 1000;
-  const auto png = BuildPng(60, 60, 4);
+  const uint64_t pngAt = kScanChunkSectors - 8, nextPngAt = kScanChunkSectors + 100, wordAt = kScanChunkSectors + 1000;
+  const auto png = BuildPng(60, 60, 4), nextPng = BuildPng(30, 30, 5);
   const auto word = SmallWordDocument((kScanChunks + 1) * kScanChunkSectors * kSectorBytes, 3);
-  const uint64_t pngEnd = pngAt + (png.size() + kSectorBytes - 1) / kSectorBytes, wordEnd = wordAt + word.size() / 512;
-  const uint64_t sectors = wordEnd + 2000;
-  ASSERT_GT(pngEnd, kScanChunkSectors);
+  auto endOf = [](uint64_t at, const std::vector<uint8_t>& doc) { return at + (doc.size() + 511) / 512; };
+  const uint64_t sectors = endOf(wordAt, word) + 2000;
+  ASSERT_GT(endOf(pngAt, png), kScanChunkSectors);
+  ASSERT_EQ(pngAt / kWindowSectors, nextPngAt / kWindowSectors);  // one window holds both pictures
   NumberedDisk disk(env, sectors);
   disk.Put(pngAt, png);
+  disk.Put(nextPngAt, nextPng);
   disk.Put(wordAt, word);
   RecordingObserver observer;
   auto result = RunRawScan(Settings(0, sectors, kAll), &observer, nullptr);
-  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC2.DOC", "PNG1.PNG"}));
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC3.DOC", "PNG1.PNG", "PNG2.PNG"}));
   EXPECT_EQ(ReadFileBytes(out + "/PNG1.PNG"), png);
-  EXPECT_EQ(ReadFileBytes(out + "/DOC2.DOC"), word);
+  EXPECT_EQ(ReadFileBytes(out + "/PNG2.PNG"), nextPng);
+  EXPECT_EQ(ReadFileBytes(out + "/DOC3.DOC"), word);
   // A window holding a document's start is followed by the one at the document's end when that lies further.
   std::vector<std::string> expected;
   uint64_t current = 0;
   while (current < sectors) {
     expected.push_back(" Searching Sector :- " + std::to_string(current));
     uint64_t next = current + kWindowSectors;
-    for (auto [at, end] : {std::pair{pngAt, pngEnd}, std::pair{wordAt, wordEnd}})
-      if (at >= current && at < current + kWindowSectors) next = std::max(next, end);
+    for (auto [at, doc] : {std::pair{pngAt, &png}, std::pair{nextPngAt, &nextPng}, std::pair{wordAt, &word}})
+      if (at >= current && at < current + kWindowSectors) next = std::max(next, endOf(at, *doc));
     current = next;
   }
   EXPECT_EQ(observer.statusTexts, expected);
