@@ -4,16 +4,31 @@
 # kernel deletes them, against extundelete --restore-all in the same run, and counts the files each brings back
 # bit-exact (ours under their former path, extundelete's by content, as it names them file.NNN).
 #
-# Usage: bench/journal_undelete_bench.sh [folders] [filesPerFolder]   (defaults 2000 and 100; RUNS=3 timings each)
-# Environment: SM_CLI (default build/release/src/cli/salvagemeister-cli, else build/dev/...), BENCH_DIR (default
-# /tmp). Needs mke2fs, debugfs and dumpe2fs (e2fsprogs) and python3; extundelete is skipped with a message when it
-# is not installed.
+# Usage: bench/journal_undelete_bench.sh [--rounds N] [--build-dir DIR] [folders] [filesPerFolder]
+#   folders and files per folder default to 2000 and 100; each program runs N times (default: RUNS, else 3),
+#   interleaved, and the medians count. The last line is a row of bench/run-all.sh's table.
+# Environment: SM_CLI (default: the one in --build-dir, else build/release/src/cli/salvagemeister-cli, else
+# build/dev/...), BENCH_DIR (default /tmp). Needs mke2fs, debugfs and dumpe2fs (e2fsprogs), python3 and GNU time;
+# extundelete is skipped with a message when it is not installed.
 set -euo pipefail
 
-folders=${1:-2000}
-per_folder=${2:-100}
+runs=${RUNS:-3}
+build_dir=""
+positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --rounds) runs="$2"; shift 2 ;;
+    --build-dir) build_dir="$2"; shift 2 ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+folders=${positional[0]:-2000}
+per_folder=${positional[1]:-100}
 here=$(cd "$(dirname "$0")/.." && pwd)
 cli=${SM_CLI:-}
+if [ -z "$cli" ] && [ -n "$build_dir" ]; then
+  cli=$(find "$build_dir" -name salvagemeister-cli -type f -perm -u+x 2>/dev/null | head -1)
+fi
 if [ -z "$cli" ]; then
   for b in release dev; do
     if [ -x "$here/build/$b/src/cli/salvagemeister-cli" ]; then cli="$here/build/$b/src/cli/salvagemeister-cli"; break; fi
@@ -175,39 +190,55 @@ PY
 }
 
 deleted=$(wc -l < "$work/expected.txt")
-# The machine is shared: each program runs RUNS times (default 3) and its best time counts.
-runs=${RUNS:-3}
-best() { python3 -c "import sys; print(min(float(x) for x in sys.argv[1:]))" "$@"; }
+image_size=$(du -h --apparent-size "$work/fs.img" | cut -f1)
 
-times=()
+# timed NAME COMMAND...: runs the command in the current folder, appends "wall peak_kib cpu" to $work/NAME.times.
+timed() {
+  local name="$1"
+  shift
+  /usr/bin/time -f "%e %M %U %S" -o "$work/time.out" "$@" >"$work/$name.log" 2>&1 || true
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/time.out" >>"$work/$name.times"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+col() { awk -v c="$2" '{ print $c }' "$work/$1.times"; }
+medianOf() { col "$1" "$2" | median; }
+ratioOf() { paste <(col ours "$1") <(col peer "$1") | awk '$2 > 0 { print $1 / $2 }' | median; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+
+# Ours and the peer alternate, so that the load of a shared machine falls on both alike.
+have_peer=0
+command -v extundelete >/dev/null && have_peer=1
+: >"$work/ours.times"
+: >"$work/peer.times"
 for _ in $(seq "$runs"); do
   rm -rf "$work/ours"
-  start=$(date +%s.%N)
-  "$cli" --quiet --disk "$work/disk.img" recover --partition 0 --lost --deleted only --to "$work/ours" \
-    > "$work/ours.log" 2>&1 || true
-  times+=("$(python3 -c "print($(date +%s.%N) - $start)")")
-done
-ours=$(best "${times[@]}")
-ours_exact=$(count_exact "$work/ours" by-path)
-grep "through the journal" "$work/ours.log" || true
-printf "salvagemeister-cli recover --lost: %.2f s (best of %s), %s of %s deleted files bit-exact under their own path\n" \
-  "$ours" "$runs" "$ours_exact" "$deleted"
-
-if command -v extundelete >/dev/null; then
-  times=()
-  for _ in $(seq "$runs"); do
+  timed ours "$cli" --quiet --disk "$work/disk.img" recover --partition 0 --lost --deleted only --to "$work/ours"
+  if [ "$have_peer" = 1 ]; then
     # extundelete writes into RECOVERED_FILES of the folder it runs in.
     rm -rf "$work/peer"
     mkdir "$work/peer"
-    start=$(date +%s.%N)
-    (cd "$work/peer" && extundelete --restore-all "$work/fs.img" > "$work/peer.log" 2>&1) || true
-    times+=("$(python3 -c "print($(date +%s.%N) - $start)")")
-  done
-  peer=$(best "${times[@]}")
+    (cd "$work/peer" && timed peer extundelete --restore-all "$work/fs.img")
+  fi
+done
+ours_exact=$(count_exact "$work/ours" by-path)
+grep "through the journal" "$work/ours.log" || true
+printf "salvagemeister-cli recover --lost: %s s (median of %s), %s of %s deleted files bit-exact under their own path\n" \
+  "$(medianOf ours 1)" "$runs" "$ours_exact" "$deleted"
+peer_cell="-"
+ratio="-"
+peer_mem="-"
+peer_said="extundelete not installed"
+if [ "$have_peer" = 1 ]; then
   peer_exact=$(count_exact "$work/peer" by-content)
-  printf "extundelete --restore-all: %.2f s (best of %s), %s of %s deleted files bit-exact (by content; names not kept)\n" \
-    "$peer" "$runs" "$peer_exact" "$deleted"
-  printf "ratio (ours / extundelete): %.2f\n" "$(python3 -c "print($ours / $peer)")"
+  printf "extundelete --restore-all: %s s (median of %s), %s of %s deleted files bit-exact (by content; names not kept)\n" \
+    "$(medianOf peer 1)" "$runs" "$peer_exact" "$deleted"
+  peer_cell="extundelete: $(medianOf peer 1) s ($(medianOf peer 3) s cpu)"
+  ratio=$(printf '%.2f (cpu %.2f)' "$(ratioOf 1)" "$(ratioOf 3)")
+  peer_mem=$(mib "$(medianOf peer 2)")
+  peer_said="extundelete $peer_exact by content, unnamed"
+  printf "ratio (ours / extundelete): %s\n" "$ratio"
 else
   echo "extundelete is not installed: no comparison (apt-get install extundelete)"
 fi
+# A row of bench/run-all.sh's table.
+echo "| lost-data search with the journal + copy-out of the deleted files ($deleted deleted of $((folders * per_folder))) | ext3 1 KiB, $image_size, full journal | $(medianOf ours 1) s ($(medianOf ours 3) s cpu) | $peer_cell | $ratio | $(mib "$(medianOf ours 2)") | $peer_mem | every deleted file bit-exact under its path: ours $ours_exact of $deleted, $peer_said |"

@@ -246,10 +246,10 @@ for b in partition_search_bench raw_scan_bench; do
 done
 
 # The journal undelete benchmark, when it is there.
-if [ -x "$here/journal_undelete.sh" ] || [ -f "$here/journal_undelete.sh" ]; then
+if [ -f "$here/journal_undelete_bench.sh" ]; then
   echo "== journal undelete"
-  bash "$here/journal_undelete.sh" --rounds "$rounds" --build-dir "$build" >"$work/journal.txt" 2>&1 ||
-    note "journal_undelete.sh failed"
+  bash "$here/journal_undelete_bench.sh" --rounds "$rounds" --build-dir "$build" \
+    >"$work/journal.txt" 2>&1 || note "journal_undelete_bench.sh failed"
   grep -E '^\|' "$work/journal.txt" >>"$rows" || true
 fi
 

@@ -19,6 +19,11 @@ void CliAnalysisProgress::SetStatus(const std::string& text) {
   progress_.Update(status_, percent_);
 }
 
+void CliAnalysisProgress::OnLostSearchStep(ext2::LostSearchStep step, int percent) {
+  percent_ = percent;
+  SetStatus(wizard::LostSearchStepText(step));
+}
+
 void CliAnalysisProgress::OnOpenFailed(const ext2::OpenOutcome& outcome) { failure = wizard::OpenFailureText(outcome); }
 
 void SayNoPartitionInTables() {

@@ -22,6 +22,7 @@ class CliAnalysisProgress : public ext2::AnalysisObserver {
   void SetStatus(const std::string& text) override;
   void SetProgress(int percent) override { percent_ = percent; }
   void OnOpenFailed(const ext2::OpenOutcome& outcome) override;
+  void OnLostSearchStep(ext2::LostSearchStep step, int percent) override;
   void Finish() { progress_.Finish(); }
 
   std::string failure;

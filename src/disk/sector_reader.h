@@ -55,6 +55,8 @@ class SectorReader {
   std::optional<uint64_t> SectorCount();
   // A hint that [first, first + count) will be read soon (see SectorSource::WillRead).
   void WillRead(uint64_t first, uint64_t count) { source_.WillRead(first, count); }
+  // See SectorSource::ReadsInOrder.
+  void ReadsInOrder(bool inOrder) { source_.ReadsInOrder(inOrder); }
 
   // Sectors given up so far, and the first ranges of them (at most kMaxRangesKept, merged when adjacent).
   uint64_t SkippedSectors() const { return skipped_.load(); }
@@ -74,6 +76,18 @@ class SectorReader {
   std::atomic<uint64_t> skipped_{0};
   mutable std::mutex rangesMutex_;
   std::vector<SectorRange> ranges_;
+};
+
+// Tells the reader's source that the reads go in order while it lives.
+class InOrderReads {
+ public:
+  explicit InOrderReads(SectorReader& reader) : reader_(reader) { reader_.ReadsInOrder(true); }
+  ~InOrderReads() { reader_.ReadsInOrder(false); }
+  InOrderReads(const InOrderReads&) = delete;
+  InOrderReads& operator=(const InOrderReads&) = delete;
+
+ private:
+  SectorReader& reader_;
 };
 
 }  // namespace sm

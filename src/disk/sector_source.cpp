@@ -76,6 +76,14 @@ void FileSectorSource::WillRead(uint64_t first, uint64_t count) {
                   POSIX_FADV_WILLNEED);
 }
 
+void FileSectorSource::ReadsInOrder(bool inOrder) {
+  auto descriptor = Open(false);
+  if (!descriptor) return;
+  // Told that the reads go in order, the kernel reads further ahead of them on its own, overlapping the disk's
+  // work with the reader's without a thread of ours (which costs more than it saves when the data is cached).
+  ::posix_fadvise(descriptor->fd, 0, 0, inOrder ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_NORMAL);
+}
+
 bool FileSectorSource::CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) {
   if (bytes == 0 || copyUnsupported_.load(std::memory_order_relaxed)) return false;
   if (first > UINT64_MAX / kSectorSize / 2 || bytes > UINT64_MAX / 2 || offset > UINT64_MAX / 2) return false;

@@ -34,6 +34,9 @@ class SectorSource {
   virtual bool ReadsFromAnyThread() const { return true; }
   // A hint that [first, first + count) will be read soon; the source may start fetching it. Reads nothing.
   virtual void WillRead(uint64_t /*first*/, uint64_t /*count*/) {}
+  // A hint that the reads from now on go from start to end (true) or anywhere (false, the default): a source may
+  // then fetch ahead of the reader on its own.
+  virtual void ReadsInOrder(bool /*inOrder*/) {}
   // Copies `bytes` bytes from the start of sector `first` into `fd` at `offset` without passing them through this
   // process, when the source can (an image file). False when it cannot or any part failed: the caller then reads
   // and writes the range itself, which also tells a read error from a write error.
@@ -49,6 +52,7 @@ class FileSectorSource : public SectorSource {
   std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override;
   std::optional<uint64_t> SectorCount() override;
   void WillRead(uint64_t first, uint64_t count) override;
+  void ReadsInOrder(bool inOrder) override;
   bool CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) override;
   const std::string& path() const { return path_; }
 
@@ -104,6 +108,7 @@ class FaultInjectingSource : public SectorSource {
   std::optional<uint64_t> SectorCount() override { return inner_->SectorCount(); }
   bool ReadsFromAnyThread() const override { return inner_->ReadsFromAnyThread(); }
   void WillRead(uint64_t first, uint64_t count) override { inner_->WillRead(first, count); }
+  void ReadsInOrder(bool inOrder) override { inner_->ReadsInOrder(inOrder); }
   // Only a range without a faulty sector is copied by the inner source.
   bool CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) override;
   SectorSource& inner() { return *inner_; }

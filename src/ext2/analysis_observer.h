@@ -1,6 +1,7 @@
 // analysis_observer.h --- what the analysis workers show the user, as calls the wizard, the CLI and tests implement.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ext2/open_outcome.h"
@@ -8,6 +9,13 @@
 namespace sm::ext2 {
 
 struct JournalFiles;
+
+// The steps of the lost-data search after its inode scan that take long enough on a large volume to be named
+// while they run. The words for them are the wizard's.
+enum class LostSearchStep : uint8_t {
+  ReadingJournal,  // the whole log area of the journal is read
+  JournalFiles,    // deleted files are taken back from the journal's copies, named and put in their folders
+};
 
 // Workers never touch a widget: every visible effect of an analysis or a lost-data search is one of these calls,
 // made on the worker's thread in the order the user would see them. The defaults do nothing. How the wizard
@@ -40,6 +48,11 @@ class AnalysisObserver {
   // The lost-data search read the volume's journal (a volume without one says nothing): how many deleted files it
   // brought back, whole, partial or overwritten.
   virtual void OnJournalFilesFound(const JournalFiles& files) { (void)files; }
+  // The lost-data search is at `step`, `percent` (0 to 100) through it: shown as the status and the progress.
+  virtual void OnLostSearchStep(LostSearchStep step, int percent) {
+    (void)step;
+    (void)percent;
+  }
 };
 
 }  // namespace sm::ext2

@@ -124,6 +124,13 @@ void LoadBlockList(const OpenVolume& volume, const InodeFields& inode, BlockList
     list.SetInline({inode.blockBytes.begin(), inode.blockBytes.end()});
     return;
   }
+  // A symbolic link whose target fits in i_block keeps it there: its words are text, not block numbers, and read
+  // as such they would give the bytes of some other block as the link's. A deleted one (size 0) maps nothing.
+  if ((inode.mode & kInodeTypeMask) == kInodeTypeSymlink && (inode.flags & kInodeFlagExtents) == 0 &&
+      bytes > 0 && bytes < inode.blockBytes.size()) {
+    list.SetInline({inode.blockBytes.begin(), inode.blockBytes.begin() + static_cast<std::ptrdiff_t>(bytes)});
+    return;
+  }
   if ((inode.flags & kInodeFlagExtents) != 0) {
     AppendExtentTree(volume, inode.blockBytes, sizeBlocks, list);
     return;

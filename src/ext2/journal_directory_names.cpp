@@ -6,7 +6,10 @@
 #include <string_view>
 #include <tuple>
 
+#include "ext2/inline_data.h"
+#include "ext2/inode_flags.h"
 #include "ext2/journal_format.h"
+#include "ext2/journal_inode.h"
 #include "platform/byte_order.h"
 
 namespace sm::ext2 {
@@ -180,6 +183,62 @@ bool HarvestJournalNames(const JournalIndex& index, const ReadJournalBlockFn& re
     }
   }
   return true;
+}
+
+bool HarvestInlineFolderNames(const JournalIndex& index, const ReadJournalBlockFn& read, uint32_t folderInode,
+                              const InodeSlot& slot, uint32_t generation, const NameHarvestOptions& options,
+                              std::vector<NameCandidate>& out) {
+  constexpr uint16_t kFolderMode = 0x4000, kTypeMask = 0xF000;
+  const uint32_t blockSize = options.rules.blockSize;
+  if (slot.inodeSize < kInodeRecordMinSize || slot.offset > blockSize || slot.inodeSize > blockSize - slot.offset)
+    return true;
+  std::vector<uint8_t> buffer(blockSize);
+  std::map<std::tuple<uint32_t, std::string>, size_t> seen;  // (inode, name) -> place in `out`
+  bool room = true;
+  for (const JournalCopy& copy : index.CopiesOf(slot.tableBlock)) {
+    if (!room) break;
+    if (!options.includeUncommitted && !copy.committed) continue;
+    if (!ReadJournalCopy(copy, read, buffer)) continue;
+    const auto record = std::span<const uint8_t>(buffer).subspan(slot.offset, slot.inodeSize);
+    const JournalInodeFields fields = DecodeJournalInode(record);
+    if ((fields.mode & kTypeMask) != kFolderMode || (fields.flags & kInodeFlagInlineData) == 0 ||
+        fields.linksCount == 0 || fields.dtime != 0 || fields.generation != generation)
+      continue;
+    const std::optional<std::vector<uint8_t>> data = DecodeInlineData(record);
+    if (!data) continue;
+    ParseInlineDirectory(*data, nullptr, [&](const DirectoryEntry& entry) {
+      const auto name = std::span(reinterpret_cast<const uint8_t*>(entry.name.data()), entry.name.size());
+      RawEntry e;
+      e.inode = entry.inode;
+      e.fileType = entry.fileType;
+      if (!room || !EntryIsPlausible(e, name, options.rules) || IsName(name, ".") || IsName(name, "..")) return;
+      const auto key = std::make_tuple(entry.inode, entry.name);
+      if (const auto it = seen.find(key); it != seen.end()) {
+        NameCandidate& known = out[it->second];
+        if (TidNewer(copy.tid, known.tid)) {
+          known.tid = copy.tid;
+          known.commitSeconds = copy.commitSeconds;
+        }
+        return;
+      }
+      if (out.size() >= options.maxCandidates) {
+        room = false;
+        return;
+      }
+      NameCandidate candidate;
+      candidate.parentInode = folderInode;
+      candidate.inode = entry.inode;
+      candidate.fileType = entry.fileType;
+      candidate.name = entry.name;
+      candidate.fsBlock = slot.tableBlock;
+      candidate.source = NameSource::JournalEntry;
+      candidate.tid = copy.tid;
+      candidate.commitSeconds = copy.commitSeconds;
+      seen.emplace(key, out.size());
+      out.push_back(std::move(candidate));
+    });
+  }
+  return room;
 }
 
 bool HarvestLiveSlack(std::span<const uint8_t> block, uint32_t folderInode, uint64_t fsBlock,

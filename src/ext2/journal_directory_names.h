@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ext2/journal_index.h"
+#include "ext2/journal_live_inode.h"
 
 namespace sm::ext2 {
 
@@ -74,6 +75,14 @@ struct NameHarvestOptions {
 bool HarvestJournalNames(const JournalIndex& index, const ReadJournalBlockFn& read, uint32_t folderInode,
                          std::span<const uint64_t> blocks, const NameHarvestOptions& options,
                          std::vector<NameCandidate>& out);
+
+// Collects the names of an inline folder (ext4's inline_data: its entries lie in its own record) from every
+// journal copy of the inode-table block that holds `slot`, in which the record shows that folder live: a folder
+// with inline data, links, no deletion time and `generation`. Deduplicated as by HarvestJournalNames. Returns
+// false when `out` reached the limit.
+bool HarvestInlineFolderNames(const JournalIndex& index, const ReadJournalBlockFn& read, uint32_t folderInode,
+                              const InodeSlot& slot, uint32_t generation, const NameHarvestOptions& options,
+                              std::vector<NameCandidate>& out);
 
 // Adds the entries left in the slack of live directory block `block` (file-system block `fsBlock` of folder
 // `folderInode`). Names still in the chain are live names, not candidates. Returns false when `out` reached the

@@ -11,13 +11,13 @@
 #include "ext2/block_list.h"
 #include "ext2/directory_parser.h"
 #include "ext2/inode.h"
+#include "ext2/inode_flags.h"
 #include "ext2/journal_directory_names.h"
+#include "ext2/journal_inode.h"
 #include "ext2/lost_search.h"
 
 namespace sm::ext2 {
 namespace {
-
-constexpr uint8_t kDirEntryRegular = 1;
 
 // The non-hole blocks of a block list, in file order.
 std::vector<uint64_t> DataBlocksOf(const BlockList& list) {
@@ -46,6 +46,7 @@ class FormerPaths {
   }
 
   void Run() {
+    FindHollowFolders();
     HarvestLiveFolders();
     FindDeletedFolders();
     ChooseNames();
@@ -55,9 +56,38 @@ class FormerPaths {
 
  private:
   bool IsLiveFolder(uint32_t inode) const {
-    return inode == kRootInode ||
-           (inode != kDeletedFilesInode && inode < firstMirror() &&
-            entries_.FindByInode(EntryKind::Folder, inode) >= 0 && !deletedFolders_.count(inode));
+    return inode == kRootInode || (inode != kDeletedFilesInode && inode < firstMirror() &&
+                                   entries_.FindByInode(EntryKind::Folder, inode) >= 0 &&
+                                   !deletedFolders_.count(inode) && !hollowFolders_.count(inode));
+  }
+
+  // Folder records of the inode scan whose inode is deleted and maps nothing: what a kernel leaves of a deleted
+  // folder on ext4, whose emptied extent root still has a non-zero first word, so the scan lists it as a folder.
+  // They are deleted folders here: brought back from the journal when it can, in place of their record.
+  void FindHollowFolders() {
+    for (const EntryNode& folder : entries_.FolderList()) {
+      if (folder.inode == kRootInode || folder.inode == kDeletedFilesInode || folder.inode >= firstMirror()) continue;
+      const std::optional<InodeFields> inode = ReadInode(volume_, folder.inode);
+      // A deleted inline folder keeps its record's bytes, and so a first word that is not zero.
+      if (inode && inode->dtime != 0 &&
+          ((inode->flags & kInodeFlagInlineData) != 0 || InodeMapIsEmpty(inode->flags, inode->block)))
+        hollowFolders_.insert(folder.inode);
+    }
+  }
+
+  // The generation of inode N as its record holds it now; 0 when it cannot be read.
+  uint32_t CurrentGeneration(uint32_t inode) {
+    std::vector<uint8_t> record;
+    if (!ReadInodeRecord(volume_, inode, record) || record.size() < kInodeRecordMinSize) return 0;
+    return DecodeJournalInode(record).generation;
+  }
+
+  // The names every journal copy of inline folder `inode`'s record holds while it was that folder.
+  bool HarvestInlineFolder(uint32_t inode, uint32_t generation) {
+    const std::optional<InodeSlot> slot = InodeSlotOf(volume_, inode);
+    if (!slot) return true;
+    return HarvestInlineFolderNames(journal_.scan.index, journal_.read, inode, *slot, generation, options_,
+                                    candidates_);
   }
   uint32_t firstMirror() const { return FirstMirrorFolderInode(volume_.layout.inodesCount); }
 
@@ -70,6 +100,10 @@ class FormerPaths {
     BlockList list;
     for (uint32_t folder : folders) {
       LoadBlockList(volume_, folder, list);
+      if (list.isInline()) {
+        if (!HarvestInlineFolder(folder, CurrentGeneration(folder))) return;
+        continue;
+      }
       const std::vector<uint64_t> blocks = DataBlocksOf(list);
       if (!HarvestJournalNames(journal_.scan.index, journal_.read, folder, blocks, options_, candidates_)) return;
       for (uint64_t b : blocks) {
@@ -92,9 +126,14 @@ class FormerPaths {
         std::optional<JournalRecoveredFile> folder = RecoverInodeFromJournal(volume_, journal_, bitmap_, inode);
         if (!folder || !folder->folder) continue;
         const std::vector<uint64_t> blocks = DataBlocksOf(folder->blocks);
+        const bool inlineFolder = folder->blocks.isInline();
+        const uint32_t generation = folder->generation;
         deletedFolders_.insert(inode);
         files_.byInode.emplace(inode, std::move(*folder));
-        if (!HarvestJournalNames(journal_.scan.index, journal_.read, inode, blocks, options_, candidates_)) return;
+        if (inlineFolder
+                ? !HarvestInlineFolder(inode, generation)
+                : !HarvestJournalNames(journal_.scan.index, journal_.read, inode, blocks, options_, candidates_))
+          return;
       }
     }
   }
@@ -110,7 +149,7 @@ class FormerPaths {
       const JournalRecoveredFile* file = files_.Find(c.inode);
       if (file == nullptr) continue;
       if (c.fileType != 0 && (c.fileType == kDirEntryFolder) != file->folder) continue;
-      if (!file->folder && c.fileType != 0 && c.fileType != kDirEntryRegular) continue;
+      if (!file->folder && c.fileType != 0 && c.fileType != EntryTypeFromMode(file->mode)) continue;
       if (c.parentInode == c.inode) continue;
       bool confirmed = false;
       const auto slot = InodeSlotOf(volume_, c.inode);
@@ -169,8 +208,13 @@ class FormerPaths {
       const uint32_t parent =
           named == names_.end() ? kDeletedFilesInode : FolderEntryFor(named->second.parent, depth + 1);
       const std::string name = named == names_.end() ? "Inode" + std::to_string(inode) : named->second.name;
-      entries_.AppendFolderEntry(name, inode, parent, folder.mtime, 0);
-      ++entries_.folderCount;
+      if (const int64_t hollow = hollowFolders_.count(inode) ? entries_.FindByInode(EntryKind::Folder, inode) : -1;
+          hollow >= 0) {
+        entries_.Relink(EntryKind::Folder, static_cast<size_t>(hollow), parent, name);
+      } else {
+        entries_.AppendFolderEntry(name, inode, parent, folder.mtime, 0);
+        ++entries_.folderCount;
+      }
       ++files_.foldersRebuilt;
       entry = inode;
     } else if (IsLiveFolder(inode)) {
@@ -225,6 +269,7 @@ class FormerPaths {
   NameHarvestOptions options_;
   std::vector<NameCandidate> candidates_;
   std::unordered_set<uint32_t> deletedFolders_;
+  std::unordered_set<uint32_t> hollowFolders_;
   std::unordered_map<uint32_t, FormerName> names_;
   std::unordered_map<uint32_t, uint32_t> placed_;           // former folder inode -> entry folder inode
   std::unordered_map<uint64_t, uint64_t> generationsSeen_;  // slot -> its one generation in the journal, or 2^32

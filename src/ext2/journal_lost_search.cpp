@@ -5,6 +5,7 @@
 
 #include "ext2/file_list.h"
 #include "ext2/journal_former_paths.h"
+#include "ext2/journal_shared_blocks.h"
 #include "ext2/lost_search.h"
 #include "ext2/superblock.h"
 
@@ -12,7 +13,7 @@ namespace sm::ext2 {
 namespace {
 
 void Count(JournalFiles& files, const JournalRecoveredFile& file) {
-  if (file.folder) return;
+  if (file.folder || file.ownMapCut) return;
   switch (file.state) {
     case JournalFileState::Whole:
       ++files.filesWhole;
@@ -39,20 +40,33 @@ void RecoverDeletedEntries(Ext2Workspace& workspace, const VolumeJournal& journa
 
 }  // namespace
 
-void AddJournalFilesToSearch(Ext2Workspace& workspace) {
+void AddJournalFilesToSearch(Ext2Workspace& workspace, AnalysisObserver& observer) {
   JournalFiles& files = workspace.journalFiles;
   files.clear();
-  // The search cannot be stopped, so neither can its journal step.
-  const VolumeJournal journal = OpenVolumeJournal(workspace.volume);
+  // The search cannot be stopped, so neither can its journal step. A volume without a journal says nothing of it.
+  bool told = false;
+  int shown = -1;
+  const JournalScanProgressFn progress = [&](uint32_t scanned, uint32_t total) {
+    const int percent = total == 0 ? 100 : static_cast<int>(uint64_t{scanned} * 100 / total);
+    if (percent == shown) return;
+    shown = percent;
+    told = true;
+    observer.OnLostSearchStep(LostSearchStep::ReadingJournal, percent);
+  };
+  const VolumeJournal journal = OpenVolumeJournal(workspace.volume, nullptr, {}, progress);
   files.journalState = journal.state;
+  files.unappliedTransactions = journal.unappliedTransactions;
   if (journal.state == VolumeJournalState::None) return;
+  if (!told) observer.OnLostSearchStep(LostSearchStep::ReadingJournal, 100);
   if (journal.state == VolumeJournalState::Scanned) {
+    observer.OnLostSearchStep(LostSearchStep::JournalFiles, 0);
     CurrentBlockBitmap bitmap(workspace.volume);
     RecoverDeletedEntries(workspace, journal, bitmap, files);
     PlaceJournalFiles(workspace, journal, bitmap, files);
+    SettleSharedBlocks(workspace.volume, workspace.entries, files);
     EntryTree& entries = workspace.entries;
     for (const auto& [inode, file] : files.byInode) {
-      if (file.folder) continue;
+      if (file.folder || file.ownMapCut) continue;
       const int64_t position = entries.FindByInode(EntryKind::File, inode);
       if (position < 0) continue;
       entries.SetDetails(EntryKind::File, static_cast<size_t>(position), file.size, file.mtime, kLostDeletedFileType);
@@ -85,6 +99,7 @@ void RederiveJournalFiles(Ext2Workspace& workspace) {
     std::optional<JournalRecoveredFile> file = RecoverInodeFromJournal(volume, journal, bitmap, node.inode);
     if (file && !file->folder) files.byInode.emplace(node.inode, std::move(*file));
   }
+  SettleSharedBlocks(volume, workspace.entries, files);
   for (const auto& [inode, file] : files.byInode) Count(files, file);
 }
 

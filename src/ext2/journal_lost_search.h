@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "ext2/analysis_observer.h"
 #include "ext2/ext2_workspace.h"
 
 namespace sm::ext2 {
@@ -12,7 +13,8 @@ namespace sm::ext2 {
 // journal, brings back every deleted file of the entries whose own map is empty, places them in their former
 // folders, sets their size, time and type (deleted, partial or overwritten) and counts them in
 // workspace.journalFiles. On a volume without a journal nothing changes.
-void AddJournalFilesToSearch(Ext2Workspace& workspace);
+// Tells `observer` which of its steps it is at.
+void AddJournalFilesToSearch(Ext2Workspace& workspace, AnalysisObserver& observer);
 
 // After a recovery-state file restored the entries: the recovered maps of the deleted files they list, taken
 // from the journal again (the file keeps names, sizes and types, not maps).

@@ -169,8 +169,12 @@ class LogWalker {
 
 }  // namespace
 
+// A 128 MiB journal of 4 KiB blocks tells its progress 128 times.
+constexpr uint32_t kProgressEvery = 256;
+
 JournalScan ScanJournal(uint32_t blockSize, uint32_t journalBlocks, const ReadJournalBlockFn& read,
-                        const std::atomic<bool>* stop, const JournalScanLimits& limits) {
+                        const std::atomic<bool>* stop, const JournalScanLimits& limits,
+                        const JournalScanProgressFn& progress) {
   JournalScan scan;
   if (blockSize < kJournalSuperblockSize || journalBlocks == 0) {
     scan.status = JournalScanStatus::BadSuperblock;
@@ -199,7 +203,9 @@ JournalScan ScanJournal(uint32_t blockSize, uint32_t journalBlocks, const ReadJo
     const bool readable = read(position, block);
     walker.Visit(position, block, readable);
     ++scan.stats.logBlocks;
+    if (progress && scan.stats.logBlocks % kProgressEvery == 0) progress(scan.stats.logBlocks, scanned);
   }
+  if (progress) progress(scan.stats.logBlocks, scanned);
   walker.Finish();
   scan.status = JournalScanStatus::Scanned;
   return scan;

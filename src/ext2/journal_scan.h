@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "ext2/journal_format.h"
 #include "ext2/journal_index.h"
@@ -59,8 +60,13 @@ struct JournalScan {
 // unmount the previous transactions are still there. Copies are ordered by transaction ID (modulo 2^32), never by
 // position, since the log head may have been reset to s_first at a mount. A copy is dropped when its data position
 // now holds journal metadata or belongs to a newer transaction's descriptor. `blockSize` is the file system's;
-// `journalBlocks` the journal file's length in blocks (s_maxlen is clamped to it). `stop` may be null.
+// `journalBlocks` the journal file's length in blocks (s_maxlen is clamped to it). `stop` and `progress` may be
+// empty.
+// Told now and then how many of the log's positions have been read (`total` those that will be).
+using JournalScanProgressFn = std::function<void(uint32_t scanned, uint32_t total)>;
+
 JournalScan ScanJournal(uint32_t blockSize, uint32_t journalBlocks, const ReadJournalBlockFn& read,
-                        const std::atomic<bool>* stop = nullptr, const JournalScanLimits& limits = {});
+                        const std::atomic<bool>* stop = nullptr, const JournalScanLimits& limits = {},
+                        const JournalScanProgressFn& progress = {});
 
 }  // namespace sm::ext2

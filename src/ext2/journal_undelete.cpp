@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ext2/extent_tree.h"
+#include "ext2/inline_data.h"
 #include "ext2/inode.h"
 #include "ext2/journal_map_block.h"
 #include "platform/byte_order.h"
@@ -188,6 +189,34 @@ class JournalMapWalk {
   bool firstBlockTaken_ = false;
 };
 
+// True when the copy keeps the file's bytes in its own record: inline data, or a short symbolic link's target in
+// i_block (no blocks counted, no extent tree).
+bool DataInRecord(const JournalInodeFields& inode) {
+  if ((inode.flags & kInodeFlagInlineData) != 0) return true;
+  return (inode.mode & kInodeTypeMask) == kInodeTypeSymlink && (inode.flags & kInodeFlagExtents) == 0 &&
+         inode.blocksLow == 0;
+}
+
+// The bytes of an inline file or a short symbolic link, from the record of the journal's copy. The copy, not the
+// inode as it is now, is read when the file is copied. A size the record cannot hold makes it partial.
+void TakeDataFromRecord(const JournalInodeFields& inode, std::span<const uint8_t> record, JournalRecoveredFile& file) {
+  file.replacesInodeMap = true;
+  std::vector<uint8_t> bytes;
+  if ((inode.flags & kInodeFlagInlineData) != 0) {
+    if (std::optional<std::vector<uint8_t>> data = DecodeInlineData(record)) bytes = std::move(*data);
+  } else {
+    bytes.resize(kInlineBlockBytes);
+    for (size_t k = 0; k < inode.block.size(); ++k) storeLe32(bytes, k * 4, inode.block[k]);
+  }
+  if (bytes.size() < file.size) {
+    file.blocks.MarkDamaged();
+    file.state = JournalFileState::Partial;
+  } else {
+    bytes.resize(static_cast<size_t>(file.size));
+  }
+  file.blocks.SetInline(std::move(bytes));
+}
+
 }  // namespace
 
 std::optional<InodeSlot> InodeSlotOf(const OpenVolume& volume, uint32_t inodeNumber) {
@@ -223,7 +252,9 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   if (!ReadVolumeBlocks(volume, slot->tableBlock, 1, table)) return std::nullopt;
   const JournalInodeFields now = DecodeJournalInode(std::span(table).subspan(slot->offset, slot->inodeSize));
   const bool deleted = now.linksCount == 0 || now.dtime != 0;
-  if (now.mode == 0 || !deleted || !InodeMapIsEmpty(now.flags, now.block)) return std::nullopt;
+  // An inline file keeps its flag when deleted, and may keep bytes in i_block; its size is zero all the same.
+  const bool inlineNow = (now.flags & kInodeFlagInlineData) != 0;
+  if (now.mode == 0 || !deleted || (!inlineNow && !InodeMapIsEmpty(now.flags, now.block))) return std::nullopt;
 
   LiveInodeRequest request;
   request.slot = *slot;
@@ -233,10 +264,7 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   if (live.result != LiveInodeResult::Found) return std::nullopt;
   const JournalInodeFields& old = live.fields;
   const uint32_t type = old.mode & kInodeTypeMask;
-  // Regular files and folders only: a symbolic link's target mostly lives in the inode itself, and inline data
-  // is not read here.
-  if ((type != kInodeTypeRegular && type != kInodeTypeFolder) || (old.flags & kInodeFlagInlineData) != 0)
-    return std::nullopt;
+  if (type != kInodeTypeRegular && type != kInodeTypeFolder && type != kInodeTypeSymlink) return std::nullopt;
 
   JournalRecoveredFile file;
   file.inode = inodeNumber;
@@ -246,6 +274,11 @@ std::optional<JournalRecoveredFile> RecoverInodeFromJournal(const OpenVolume& vo
   file.size = file.folder ? old.sizeLow : JournalInodeSize(old);
   file.mtime = old.mtime;
   file.tid = live.copy.tid;
+  file.deletedAt = now.dtime;
+  if (DataInRecord(old)) {
+    TakeDataFromRecord(old, live.raw, file);
+    return file;
+  }
   const uint64_t limit = file.size / blockSize + (file.size % blockSize != 0);
   // Logical block numbers are 32 bits wide: a larger size is damage, and would only make holes to copy.
   if (limit > UINT32_MAX) return std::nullopt;

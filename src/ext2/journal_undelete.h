@@ -31,10 +31,18 @@ struct JournalRecoveredFile {
   // could not be trusted are holes.
   BlockList blocks;
   JournalFileState state = JournalFileState::Whole;
-  uint64_t blocksTakenSince = 0;    // data or map blocks allocated to something else now
-  uint64_t blocksUnchecked = 0;     // blocks whose bitmap could not be read
-  uint32_t untrustedMapBlocks = 0;  // indirect or extent blocks neither the journal nor home gave plausibly
-  uint32_t tid = 0;                 // the transaction of the inode copy used
+  uint64_t blocksTakenSince = 0;      // data or map blocks allocated to something else now
+  uint64_t blocksUnchecked = 0;       // blocks whose bitmap could not be read
+  uint32_t untrustedMapBlocks = 0;    // indirect or extent blocks neither the journal nor home gave plausibly
+  uint32_t tid = 0;                   // the transaction of the inode copy used
+  uint32_t deletedAt = 0;             // the inode's deletion time as it is now
+  uint64_t blocksClaimedByNewer = 0;  // free blocks a newer deleted file held after this one (holes now)
+  // The map here is read in place of what the inode names now, even when that is not nothing: the data of an
+  // inline file or a short symbolic link from the journal's copy, or a map cut as below.
+  bool replacesInodeMap = false;
+  // Not a file from the journal: a deleted file whose own inode still maps blocks, some of which a newer deleted
+  // file held since. Its map here is the inode's without those blocks (replacesInodeMap is set too).
+  bool ownMapCut = false;
 };
 
 // Everything the journal gave back in one lost-data search, kept beside the entries so that copy-out reads the
@@ -46,12 +54,16 @@ struct JournalFiles {
   uint32_t filesPartial = 0;
   uint32_t filesOverwritten = 0;
   uint32_t foldersRebuilt = 0;
-  uint32_t filesNamed = 0;  // recovered files that got their former name back
+  uint32_t filesNamed = 0;             // recovered files that got their former name back
+  uint32_t filesCutByNewer = 0;        // files from the journal that lost blocks to a newer deleted file
+  uint32_t otherFilesCut = 0;          // deleted files with their own map that lost blocks to a newer one
+  uint32_t unappliedTransactions = 0;  // see VolumeJournal
 
   const JournalRecoveredFile* Find(uint32_t inode) const {
     const auto it = byInode.find(inode);
     return it == byInode.end() ? nullptr : &it->second;
   }
+  // Files from the journal; the records that only cut another deleted file's map are not among them.
   uint32_t filesFound() const { return filesWhole + filesPartial + filesOverwritten; }
   void clear() { *this = JournalFiles{}; }
 };

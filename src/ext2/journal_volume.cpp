@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "disk/ext_superblock.h"
@@ -58,8 +59,19 @@ std::string_view VolumeJournalStateText(VolumeJournalState state) {
   return "unknown";
 }
 
+uint32_t CountUnappliedTransactions(const JournalScan& scan) {
+  if (scan.status != JournalScanStatus::Scanned || scan.superblock.start == 0) return 0;
+  std::unordered_set<uint32_t> committed;
+  for (const JournalCopy& copy : scan.index.All())
+    if (copy.committed) committed.insert(copy.tid);
+  // Replay takes s_sequence, s_sequence + 1, ... until one is missing; the count is bounded by the copies.
+  uint32_t count = 0;
+  while (committed.count(scan.superblock.sequence + count) != 0) ++count;
+  return count;
+}
+
 VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool>* stop,
-                                const JournalScanLimits& limits) {
+                                const JournalScanLimits& limits, const JournalScanProgressFn& progress) {
   VolumeJournal journal;
   std::array<uint8_t, kSectorSize> sector{};
   if (!ReadVolumeSectors(volume, volume.layout.superblockSector, 1, sector)) {
@@ -96,10 +108,11 @@ VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool
     if (block == 0) return false;
     return ReadVolumeBlocks(*source, block, 1, out);
   };
-  journal.scan = ScanJournal(volume.blockSize(), journal.journalBlocks, journal.read, stop, limits);
+  journal.scan = ScanJournal(volume.blockSize(), journal.journalBlocks, journal.read, stop, limits, progress);
   switch (journal.scan.status) {
     case JournalScanStatus::Scanned:
       journal.state = VolumeJournalState::Scanned;
+      if (sb.has(kIncompatRecover)) journal.unappliedTransactions = CountUnappliedTransactions(journal.scan);
       break;
     case JournalScanStatus::Stopped:
       journal.state = VolumeJournalState::Stopped;

@@ -31,12 +31,21 @@ struct VolumeJournal {
   std::shared_ptr<const BlockList> journalMap;
   ReadJournalBlockFn read;  // reads journal blocks through the volume's reader
   JournalScan scan;
+  // The volume says it needs recovery (it was not cleanly unmounted) and its log holds this many committed
+  // transactions from its start on that were never written home: what is read from the volume is older than
+  // them. They are not applied here; nothing is written.
+  uint32_t unappliedTransactions = 0;
 };
+
+// The committed transactions of the live part of a scanned log (from s_sequence on, while each next one is
+// there), 0 when the log is empty (s_start 0).
+uint32_t CountUnappliedTransactions(const JournalScan& scan);
 
 // Finds the journal (s_journal_inum, normally 8, through its block map or extent tree; when that gives no journal
 // superblock and the superblock keeps a backup of the map, through that) and scans its whole log area. Nothing is
-// written anywhere. `volume` must outlive the result's `read`. `stop` may be null.
+// written anywhere. `volume` must outlive the result's `read`. `stop` may be null; `progress` is told how far the
+// scan of the log has come.
 VolumeJournal OpenVolumeJournal(const OpenVolume& volume, const std::atomic<bool>* stop = nullptr,
-                                const JournalScanLimits& limits = {});
+                                const JournalScanLimits& limits = {}, const JournalScanProgressFn& progress = {});
 
 }  // namespace sm::ext2

@@ -159,7 +159,7 @@ void RunLostDataSearch(Ext2Workspace& workspace, StopToken& stop, AnalysisObserv
   observer.OnLostSearchLinked();
   entries.AppendFolderEntry(kDeletedFilesName, kDeletedFilesInode, kRootInode, 0, 0);
   ++entries.folderCount;
-  AddJournalFilesToSearch(workspace);
+  AddJournalFilesToSearch(workspace, observer);
   observer.SetStatus("Analyzing Data ( Phase 1/2 )....");
   observer.SetProgress(0);
   ShowFolderTreeAndRoot(workspace, observer);

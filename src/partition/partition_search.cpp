@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "disk/disk_store.h"
-#include "disk/read_ahead.h"
 #include "disk/registry_text.h"
 #include "partition/partition_table_walk.h"
 #include "platform/byte_order.h"
@@ -42,20 +41,19 @@ class WholeDiskScan {
   // False when the stop request ended the scan.
   bool Run() {
     uint64_t r = 0;
-    // The next stretch is read while this one is tested.
-    std::optional<ReadAhead> ahead;
-    if (reader_.source().ReadsFromAnyThread()) ahead.emplace(reader_, kSearchBulkSectors);
+    // One thread reads and tests in stretches that stay in the processor's cache; the kernel, told the reads go in
+    // order, reads the disk ahead of them. A read-ahead thread of our own cost more in hand-overs than it saved: on
+    // a cached image it made the search half again as slow as `cat`, and on a cold one it gained a tenth, which the
+    // kernel's own read-ahead gains as well.
+    const InOrderReads inOrder(reader_);
     auto runsFrom = [this](uint64_t at) {
       const uint64_t runsLeft = (total_ - at + kSearchRunSectors - 1) / kSearchRunSectors;
       return static_cast<uint32_t>(std::min<uint64_t>(kSearchBulkSectors / kSearchRunSectors, runsLeft));
     };
     while (r < total_) {
-      // A stretch of up to 1 MiB is read at once; the last run is read whole even past sector T − 1.
+      // A stretch of up to 512 KiB is read at once; the last run is read whole even past sector T − 1.
       const uint32_t runs = runsFrom(r);
-      const bool bulkRead = (ahead && ahead->Take(r, runs * kSearchRunSectors, bulk_)) ||
-                            reader_.ReadQuietly(r, runs * kSearchRunSectors, bulk_.data());
-      const uint64_t next = r + uint64_t{runs} * kSearchRunSectors;
-      if (ahead && next < total_) ahead->Start(next, runsFrom(next) * kSearchRunSectors);
+      const bool bulkRead = reader_.ReadQuietly(r, runs * kSearchRunSectors, bulk_.data());
       for (uint32_t i = 0; i < runs; ++i, r += kSearchRunSectors) {
         if (disk_.stop().Requested()) return false;
         const uint8_t* data = run_.data();

@@ -97,7 +97,7 @@ inline constexpr uint32_t kMaxConfirmationGroups = 65536;
 
 // The whole-disk search reads this many sectors per request when it can, and tests them as 8-sector runs.
 inline constexpr uint32_t kSearchRunSectors = 8;
-inline constexpr uint32_t kSearchBulkSectors = 2048;  // 1 MiB
+inline constexpr uint32_t kSearchBulkSectors = 1024;  // 512 KiB
 inline constexpr uint32_t kRunsPerDisplayUpdate = 88;
 
 // Partitions start on 1 MiB boundaries.

@@ -363,6 +363,7 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     return;
   }
   ext2::LoadBlockList(workspace_.volume, inodes_, inode, blocks_);
+  if (journalFile != nullptr && journalFile->replacesInodeMap) blocks_.clear();  // the journal's map stands instead
   const bool fromJournal =
       journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
   if (fromJournal) blocks_ = journalFile->blocks;

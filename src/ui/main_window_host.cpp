@@ -128,7 +128,8 @@ void MainWizardDialog::ViewFile(const ext2::EntryNode& file) {
   // file's now.
   const ext2::JournalRecoveredFile* recovered =
       file.fileType == ext2::kLostDeletedFileType ? wizard_.workspace().journalFiles.Find(file.inode) : nullptr;
-  const bool usable = recovered != nullptr && recovered->state != ext2::JournalFileState::Overwritten;
+  const bool usable = recovered != nullptr &&
+                      (recovered->state != ext2::JournalFileState::Overwritten || recovered->replacesInodeMap);
   ViewListFile(wizard_.workspace().volume, wizard_.window().Text(wizard::kTempFolderEdit), file, openWith_,
                usable ? &recovered->blocks : nullptr);
 }

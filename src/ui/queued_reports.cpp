@@ -46,6 +46,10 @@ void QueuedAnalysisObserver::OnFolderTreeShown() {
 void QueuedAnalysisObserver::OnJournalFilesFound(const ext2::JournalFiles& files) {
   Deliver([&] { wizard_.OnJournalFilesFound(files); }, false);
 }
+// A step is a status and a progress value: posted in the status slot, so a later status replaces it unseen.
+void QueuedAnalysisObserver::OnLostSearchStep(ext2::LostSearchStep step, int percent) {
+  channel_.Post({kStatusValue, 0}, [this, step, percent] { wizard_.OnLostSearchStep(step, percent); });
+}
 void QueuedAnalysisObserver::OnAnalysisFinished() {
   Deliver([&] { wizard_.OnAnalysisFinished(); }, false);
 }

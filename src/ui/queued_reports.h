@@ -31,6 +31,7 @@ class QueuedAnalysisObserver : public ext2::AnalysisObserver {
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;
   void OnJournalFilesFound(const ext2::JournalFiles& files) override;
+  void OnLostSearchStep(ext2::LostSearchStep step, int percent) override;
 
  private:
   void Deliver(const std::function<void()>& call, bool full);

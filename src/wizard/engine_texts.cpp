@@ -65,6 +65,16 @@ std::string OpenFailureText(const ext2::OpenOutcome& outcome) {
 
 namespace sm::wizard {
 
+const char* LostSearchStepText(ext2::LostSearchStep step) {
+  switch (step) {
+    case ext2::LostSearchStep::ReadingJournal:
+      return "Reading the Journal ....";
+    case ext2::LostSearchStep::JournalFiles:
+      return "Recovering Deleted Files from the Journal ....";
+  }
+  return "";
+}
+
 std::string JournalFilesText(const ext2::JournalFiles& files) {
   switch (files.journalState) {
     case ext2::VolumeJournalState::None:
@@ -83,6 +93,15 @@ std::string JournalFilesText(const ext2::JournalFiles& files) {
   if (files.filesOverwritten > 0)
     text += ", " + std::to_string(files.filesOverwritten) + " overwritten and not recoverable";
   text += ")";
+  // Blocks a newer deleted file held since are never read as an older one's, though the bitmap says free.
+  if (files.filesCutByNewer > 0)
+    text += "; " + std::to_string(files.filesCutByNewer) + " of them lost blocks to a newer deleted file";
+  if (files.otherFilesCut > 0)
+    text += "; " + std::to_string(files.otherFilesCut) + " other deleted file(s) lost blocks to a newer deleted file";
+  // Listed is what the volume holds at home; the journal's unapplied transactions are newer than that.
+  if (files.unappliedTransactions > 0)
+    text += "; the volume was not cleanly unmounted: " + std::to_string(files.unappliedTransactions) +
+            " committed transaction(s) of its journal are not applied to what is listed";
   return text;
 }
 

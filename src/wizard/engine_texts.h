@@ -5,6 +5,7 @@
 #include <string>
 
 #include "disk/disk_enumeration.h"
+#include "ext2/analysis_observer.h"
 #include "ext2/journal_undelete.h"
 #include "ext2/open_outcome.h"
 #include "platform/message_box.h"
@@ -35,6 +36,8 @@ std::string OpenFailureText(const ext2::OpenOutcome& outcome);
 // What the lost-data search says of the journal: how many deleted files it brought back, whole or partial, or
 // why it was not read.
 std::string JournalFilesText(const ext2::JournalFiles& files);
+// The status while the lost-data search is at one of its named steps ("Reading the Journal ....").
+const char* LostSearchStepText(ext2::LostSearchStep step);
 
 // The message box of a problem of the disk enumeration, with its caption.
 MessageRequest EnumerationProblemMessage(EnumerationProblem problem);

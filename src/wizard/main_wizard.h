@@ -154,6 +154,7 @@ class MainWizard : public ext2::AnalysisObserver, public PartitionTreeSink, publ
   void OnFolderTreeShown() override;
   void OnAnalysisFinished() override;
   void OnJournalFilesFound(const ext2::JournalFiles& files) override;
+  void OnLostSearchStep(ext2::LostSearchStep step, int percent) override;
   void EnableFolderTree() override;
   void FileListFilled() override;
   void AppendLog(const std::string& text) override;

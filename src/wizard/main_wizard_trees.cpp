@@ -203,6 +203,10 @@ void MainWizard::OnJournalFilesFound(const ext2::JournalFiles& files) {
   AppendLog("\r\n");
   AppendLog(text);
 }
+void MainWizard::OnLostSearchStep(ext2::LostSearchStep step, int percent) {
+  SetStatus(LostSearchStepText(step));
+  SetProgress(percent);
+}
 void MainWizard::EnableFolderTree() {
   if (folderTree_) folderTree_->enabled = true;
 }

@@ -2,6 +2,7 @@
 // what is written is compared byte for byte with what the files held.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -102,6 +103,59 @@ TEST_F(CliJournalTest, TakenBlocksMakePartialFilesAndTheStateFileKeepsThem) {
               std::string::npos)
         << output;
     EXPECT_NE(output.find("kept as .partial: 1\n"), std::string::npos) << output;
+  }
+}
+
+// A deleted file whose inode still maps its blocks, some of which a newer deleted file (brought back through the
+// journal) held since: written with zeros there as .partial, from a new search and from a saved one alike.
+TEST_F(CliJournalTest, BlocksANewerDeletedFileHeldAreNotWrittenAsTheOlderOnes) {
+  const testing::ReusedBlockImage fixture =
+      testing::MakeReusedBlockImage(env_.root(), {"OlderKeepsItsOwnMap", testing::DeletedBy::OwnMapKept});
+  disk_ = testing::MakeSinglePartitionDisk(env_.File("disk.img"), fixture.image);
+  std::string expected = fixture.older;
+  for (size_t k = 0; k < fixture.olderBlocks.size(); ++k)
+    if (std::find(fixture.newerBlocks.begin(), fixture.newerBlocks.end(), fixture.olderBlocks[k]) !=
+        fixture.newerBlocks.end())
+      std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(k * 1024),
+                  std::min<size_t>(1024, expected.size() - k * 1024), '\0');
+  ASSERT_NE(expected, fixture.older);
+
+  std::string output;
+  const std::string state = env_.File("search.sav");
+  ASSERT_EQ(Run("ls --partition 0 --lost --save-state " + state, &output), 0) << output;
+  EXPECT_NE(output.find("1 other deleted file(s) lost blocks to a newer deleted file"), std::string::npos) << output;
+  for (const std::string& source : {std::string("--partition 0 --lost"), "--state " + state}) {
+    SCOPED_TRACE(source);
+    const std::string out = env_.File("out" + std::to_string(source.size()));
+    Run("recover " + source + " --deleted only --to " + out, &output);
+    const auto written = FilesBelow(out);
+    const std::string olderName = "Deleted File(s)/Inode" + std::to_string(fixture.olderInode);
+    ASSERT_TRUE(written.count(olderName + ".partial")) << output << ::testing::PrintToString(written.size());
+    EXPECT_TRUE(written.at(olderName + ".partial") == expected);
+    EXPECT_FALSE(written.count(olderName));
+    ASSERT_TRUE(written.count("Deleted File(s)/docs/b.bin")) << output;
+    EXPECT_TRUE(written.at("Deleted File(s)/docs/b.bin") == fixture.newer);
+  }
+}
+
+// Inline files and symbolic links whose bytes only the journal's copy of their record still holds: written from
+// that copy; a link as a file holding its target, never as a link.
+TEST_F(CliJournalTest, BytesKeptInTheRecordAreWrittenFromTheJournalsCopy) {
+  for (const auto kind : {testing::InRecordKind::InlineFolder, testing::InRecordKind::SymbolicLinks}) {
+    const bool inlineFiles = kind == testing::InRecordKind::InlineFolder;
+    SCOPED_TRACE(inlineFiles ? "inline files" : "symbolic links");
+    const std::string scratch = env_.File(inlineFiles ? "inline" : "links");
+    fs::create_directories(scratch);
+    const testing::InRecordDeletionImage fixture = testing::MakeInRecordDeletionImage(scratch, kind);
+    disk_ = testing::MakeSinglePartitionDisk(scratch + "/disk.img", fixture.image);
+    const std::string out = scratch + "/out";
+    std::string output;
+    ASSERT_EQ(Run("recover --partition 0 --lost --deleted only --to " + out, &output), 0) << output;
+    for (const auto& [path, content] : fixture.deleted) {
+      const fs::path written = fs::path(out) / "Deleted File(s)" / path;
+      ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(written))) << written << "\n" << output;
+      EXPECT_EQ(Content(written.string()), content) << path;
+    }
   }
 }
 

@@ -159,6 +159,29 @@ TEST_F(BlockListTest, HolesKeepEveryLaterBlockAtItsOffset) {
   EXPECT_NE(list[list.size() - 1], 0u);
 }
 
+// A short symbolic link's target lies in i_block, a long one's in a block: either way its map gives the target's
+// bytes, never another block's ("a1" read as a pointer would name block 12641, inside this volume).
+TEST_F(BlockListTest, ASymbolicLinkGivesItsTarget) {
+  const std::vector<std::string> targets = {"a1", "../elsewhere/file.txt", "/" + std::string(100, 'x')};
+  sm::testing::WriteTreeFile(source_, "plain", "plain");
+  std::vector<std::string> requests;
+  for (size_t k = 0; k < targets.size(); ++k)
+    requests.push_back("symlink /link" + std::to_string(k) + " " + targets[k]);
+  MakeAndOpen(requests);
+  for (size_t k = 0; k < targets.size(); ++k) {
+    SCOPED_TRACE(targets[k]);
+    const std::string stat = sm::testing::RunDebugfs(fs_, {"stat /link" + std::to_string(k)}, false);
+    const size_t at = stat.find("Inode: ");
+    ASSERT_NE(at, std::string::npos) << stat;
+    const auto inode = static_cast<uint32_t>(std::stoul(stat.substr(at + 7)));
+    BlockList list;
+    LoadBlockList(workspace_.volume, inode, list);
+    EXPECT_EQ(list.isInline(), targets[k].size() < 60);
+    EXPECT_FALSE(list.damaged());
+    EXPECT_EQ(testing::ReadThroughBlockList(workspace_.volume, inode, targets[k].size()), targets[k]);
+  }
+}
+
 TEST_F(BlockListTest, PointersOutsideTheVolumeAreHoles) {
   sm::testing::WritePatternFile(source_ + "/twenty", 20 * 1024, 7);
   sm::testing::WriteTreeFile(source_, "small", "small");

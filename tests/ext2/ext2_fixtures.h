@@ -43,8 +43,10 @@ class RecordingObserver : public AnalysisObserver {
   void EnableFolderTree() override { events.push_back("EnableFolderTree"); }
   void FileListFilled() override { events.push_back("FileListFilled"); }
   void AppendLog(const std::string& text) override { log.push_back(text); }
+  void OnLostSearchStep(LostSearchStep step, int percent) override { steps.emplace_back(step, percent); }
 
   std::vector<std::string> events;
+  std::vector<std::pair<LostSearchStep, int>> steps;
   std::vector<std::string> statuses;
   std::vector<int> progress;
   std::vector<std::string> log;

@@ -24,7 +24,8 @@ struct KernelDeletionCase {
   std::string fsType = "ext3";
   uint32_t blockSize = 1024;
   uint32_t inodeSize = 256;
-  bool wipeEntries = true;  // as kernels since 2021 do; debugfs' rm leaves them in the slack
+  bool wipeEntries = true;   // as kernels since 2021 do; debugfs' rm leaves them in the slack
+  bool checkpointed = true;  // false: the transactions stay live, the volume needs recovery, as after a crash
 };
 
 inline std::string CaseName(const KernelDeletionCase& c) {
@@ -199,7 +200,174 @@ inline KernelDeletionImage MakeKernelDeletionImage(const std::string& dir, const
   RunDebugfs(out.image,
              {open, "jw -b " + blockList + " " + dir + "/live.bin", "jc", open,
               "jw -b " + blockList + (revoked.empty() ? "" : " -r " + revoked) + " " + dir + "/del.bin", "jc"});
-  RunDebugfs(out.image, {"jr"});  // checkpointed: s_start 0, both transactions now old ones
+  if (c.checkpointed) RunDebugfs(out.image, {"jr"});  // checkpointed: s_start 0, both transactions now old ones
+  return out;
+}
+
+// How the two files of a ReusedBlockImage were deleted: as a kernel deletes (the map zeroed, so only the journal
+// gives it back) or as debugfs' rm alone deletes (the inode keeps its map).
+enum class DeletedBy { Kernel, OwnMapKept };
+
+struct ReusedBlockCase {
+  std::string name;
+  DeletedBy older = DeletedBy::Kernel;
+  DeletedBy newer = DeletedBy::Kernel;
+  bool firstBlockTaken = false;     // the newer file was given the older one's first block, else its second
+  bool sameDeletionSecond = false;  // both deleted in the same second
+};
+
+// docs/a.bin deleted; its blocks (from the first or the second on) given to docs/b.bin, which was deleted too. The
+// bitmap says free for every block of both. The journal holds four transactions: a live, a deleted, b live, b
+// deleted (inode-table and folder blocks).
+struct ReusedBlockImage {
+  std::string image;
+  std::string older, newer;  // the contents
+  uint32_t olderInode = 0, newerInode = 0;
+  std::vector<uint64_t> olderBlocks, newerBlocks;  // data blocks in file order
+};
+
+inline ReusedBlockImage MakeReusedBlockImage(const std::string& dir, const ReusedBlockCase& c) {
+  using namespace journal_fixture;
+  constexpr uint32_t kBlock = 1024;
+  constexpr uint32_t kDeletedAt = 1700000000;
+  ReusedBlockImage out;
+  out.image = dir + "/reused.img";
+  out.older = PatternBytes(5 * kBlock + 100, 21);
+  out.newer = PatternBytes(2 * kBlock + 10, 22);
+  ExtFsOptions options;
+  options.fsType = "ext3";
+  options.blockSize = kBlock;
+  options.inodeSize = 256;
+  options.sizeBytes = 8u << 20;
+  MakeExtFileSystem(out.image, options);
+  std::ofstream(dir + "/older.src", std::ios::binary) << out.older;
+  std::ofstream(dir + "/newer.src", std::ios::binary) << out.newer;
+  RunDebugfs(out.image, {"mkdir docs", "write " + dir + "/older.src docs/a.bin"});
+  out.olderInode = InodeOf(out.image, "docs/a.bin");
+  out.olderBlocks = BlocksOf(out.image, out.olderInode);
+  const uint64_t table = InodeTableBlockOf(out.image, out.olderInode);
+  const uint64_t folder = BlocksOf(out.image, InodeOf(out.image, "docs")).at(0);
+  const std::string blocks = std::to_string(table) + "," + std::to_string(folder);
+  auto snapshot = [&](const std::string& name) {
+    AppendBytes(dir + "/" + name, ReadBlock(out.image, table, kBlock));
+    AppendBytes(dir + "/" + name, ReadBlock(out.image, folder, kBlock));
+  };
+  auto remove = [&](const std::string& path, uint32_t inode, DeletedBy by, uint32_t when) {
+    const std::string ref = "<" + std::to_string(inode) + ">";
+    std::vector<std::string> del = {"rm " + path};
+    if (by == DeletedBy::Kernel) {
+      for (const std::string& field : PointerFields()) del.push_back("sif " + ref + " " + field + " 0");
+      del.insert(del.end(), {"sif " + ref + " size 0", "sif " + ref + " blocks 0"});
+    }
+    del.push_back("sif " + ref + " dtime " + std::to_string(when));
+    RunDebugfs(out.image, del);
+  };
+  snapshot("t1");
+  remove("docs/a.bin", out.olderInode, c.older, kDeletedAt);
+  snapshot("t2");
+  // The newer file gets another inode, and the older file's blocks from its first or its second on.
+  const std::string keepInode = "<" + std::to_string(out.olderInode) + ">";
+  const std::string keepBlock = std::to_string(out.olderBlocks.at(0));
+  std::vector<std::string> write = {"seti " + keepInode};
+  if (!c.firstBlockTaken) write.push_back("setb " + keepBlock);
+  write.push_back("write " + dir + "/newer.src docs/b.bin");
+  write.push_back("freei " + keepInode);
+  if (!c.firstBlockTaken) write.push_back("freeb " + keepBlock);
+  RunDebugfs(out.image, write);
+  out.newerInode = InodeOf(out.image, "docs/b.bin");
+  out.newerBlocks = BlocksOf(out.image, out.newerInode);
+  snapshot("t3");
+  remove("docs/b.bin", out.newerInode, c.newer, c.sameDeletionSecond ? kDeletedAt : kDeletedAt + 100);
+  snapshot("t4");
+  std::vector<std::string> journal;
+  for (const char* t : {"t1", "t2", "t3", "t4"})
+    journal.insert(journal.end(), {"jo", "jw -b " + blocks + " " + dir + "/" + t, "jc"});
+  RunDebugfs(out.image, journal);
+  RunDebugfs(out.image, {"jr"});
+  return out;
+}
+
+// Files whose bytes lie in their inode record: ext4 inline files (one within i_block, one reaching into the
+// system.data attribute) or ext3 symbolic links (a short target in i_block, a long one in a block). Each is
+// deleted the way a kernel deletes it (i_block, size and i_blocks zeroed, entries wiped), with the live and the
+// deleted versions of the inode-table and folder blocks journalled.
+struct InRecordDeletionImage {
+  std::string image;
+  std::map<std::string, std::string> deleted;  // path -> bytes (a symbolic link's: its target)
+  std::map<std::string, uint32_t> inodes;
+};
+
+enum class InRecordKind {
+  InlineFiles,    // ext4 inline files in a folder of blocks
+  InlineFolder,   // the same in a folder that is inline itself: its names are in its record's copies
+  SymbolicLinks,  // ext3
+};
+
+inline InRecordDeletionImage MakeInRecordDeletionImage(const std::string& dir, InRecordKind kind) {
+  const bool inlineFiles = kind != InRecordKind::SymbolicLinks;
+  using namespace journal_fixture;
+  constexpr uint32_t kBlock = 1024;
+  InRecordDeletionImage out;
+  out.image = dir + "/inrecord.img";
+  ExtFsOptions options;
+  options.fsType = inlineFiles ? "ext4" : "ext3";
+  options.blockSize = kBlock;
+  options.inodeSize = 256;
+  options.sizeBytes = 8u << 20;
+  if (inlineFiles) options.extraArgs = {"-O inline_data"};
+  MakeExtFileSystem(out.image, options);
+  std::vector<std::string> make = {"mkdir docs"};
+  if (kind == InRecordKind::InlineFiles) {
+    // Enough live names that docs is a folder of blocks, not an inline folder itself.
+    const std::string empty = dir + "/empty";
+    std::ofstream{empty};
+    for (int k = 0; k < 12; ++k)
+      make.push_back("write " + empty + " docs/a-rather-long-name-that-fills-" + std::to_string(k));
+  }
+  if (inlineFiles) {
+    out.deleted = {{"docs/tiny.txt", "twenty bytes of text"}, {"docs/note.txt", PatternBytes(100, 31)}};
+    int n = 0;
+    for (const auto& [path, content] : out.deleted) {
+      const std::string source = dir + "/inline" + std::to_string(n++);
+      std::ofstream(source, std::ios::binary) << content;
+      make.push_back("write " + source + " " + path);
+    }
+  } else {
+    out.deleted = {{"docs/short", "../target/file.txt"}, {"docs/long", "/" + std::string(150, 'x') + "/end"}};
+    for (const auto& [path, target] : out.deleted) make.push_back("symlink " + path + " " + target);
+  }
+  RunDebugfs(out.image, make);
+  std::set<uint64_t> journalled;
+  for (const auto& [path, content] : out.deleted) {
+    out.inodes[path] = InodeOf(out.image, path);
+    journalled.insert(InodeTableBlockOf(out.image, out.inodes[path]));
+  }
+  const uint32_t docs = InodeOf(out.image, "docs");
+  for (uint64_t b : BlocksOf(out.image, docs)) journalled.insert(b);
+  journalled.insert(InodeTableBlockOf(out.image, docs));  // an inline folder's entries are in its record
+  std::string blockList;
+  for (uint64_t b : journalled) {
+    AppendBytes(dir + "/live.bin", ReadBlock(out.image, b, kBlock));
+    blockList += (blockList.empty() ? "" : ",") + std::to_string(b);
+  }
+  std::vector<std::string> del;
+  for (const auto& [path, content] : out.deleted) del.push_back("rm " + path);
+  for (const auto& [path, inode] : out.inodes) {
+    const std::string ref = "<" + std::to_string(inode) + ">";
+    for (const std::string& field : PointerFields()) del.push_back("sif " + ref + " " + field + " 0");
+    del.insert(del.end(), {"sif " + ref + " size 0", "sif " + ref + " blocks 0"});
+  }
+  // The removed entries wiped, where the folder holds nothing else (the inline files' folder keeps live names, so
+  // theirs stay in the slack, as debugfs' rm leaves them).
+  if (!inlineFiles)
+    for (uint64_t b : BlocksOf(out.image, docs))
+      del.push_back("zap_block -o 24 -l " + std::to_string(kBlock - 24) + " -p 0 " + std::to_string(b));
+  RunDebugfs(out.image, del);
+  for (uint64_t b : journalled) AppendBytes(dir + "/del.bin", ReadBlock(out.image, b, kBlock));
+  const std::string open = inlineFiles ? "jo -c" : "jo";
+  RunDebugfs(out.image, {open, "jw -b " + blockList + " " + dir + "/live.bin", "jc", open,
+                         "jw -b " + blockList + " " + dir + "/del.bin", "jc"});
+  RunDebugfs(out.image, {"jr"});
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "ext2/journal_volume.h"
 #include "journal_builder.h"
 
 namespace sm::ext2 {
@@ -332,6 +333,41 @@ TEST(JournalScan, LeavesTheFastCommitAreaOut) {
   EXPECT_EQ(scan.area.end, 44u);
   EXPECT_EQ(scan.index.CopiesOf(100).size(), 1u);
   EXPECT_TRUE(scan.index.CopiesOf(200).empty());
+}
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// The transactions a replay would apply: from s_sequence on while each next one is committed, across 2^32, and
+// none when the log is empty.
+TEST(JournalScan, CountsTheCommittedTransactionsNotYetApplied) {
+  struct Case {
+    const char* name;
+    uint32_t sequence, start;
+    std::vector<std::pair<uint32_t, bool>> transactions;  // tid, committed
+    uint32_t unapplied;
+  };
+  const std::vector<Case> cases = {
+      {"clean log", 7, 0, {{7, true}, {8, true}}, 0},
+      {"two live", 7, 1, {{7, true}, {8, true}}, 2},
+      {"older ones before", 7, 1, {{5, true}, {6, true}, {7, true}}, 1},
+      {"across 2^32", 0xFFFFFFFF, 1, {{0xFFFFFFFF, true}, {0, true}, {1, true}}, 3},
+      {"ends at a gap", 7, 1, {{7, true}, {9, true}}, 1},
+      {"ends without a commit", 7, 1, {{7, true}, {8, false}, {9, true}}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    JournalBuilder journal(kBlock, 64);
+    uint32_t position = 1;
+    for (const auto& [tid, committed] : c.transactions)
+      position = journal.WriteTransaction(position, tid, {{100, PatternBlock(kBlock, tid)}}, committed);
+    journal.SetSuperblockField(0x18, c.sequence);
+    journal.SetSuperblockField(0x1C, c.start);
+    EXPECT_EQ(CountUnappliedTransactions(Scan(journal)), c.unapplied);
+  }
 }
 
 }  // namespace

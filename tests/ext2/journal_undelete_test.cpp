@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "ext2/journal_lost_search.h"
@@ -10,6 +11,7 @@
 #include "ext2/lost_search.h"
 #include "ext2_fixtures.h"
 #include "journal_deletion_fixture.h"
+#include "journal_search_helpers.h"
 
 namespace sm::ext2 {
 namespace {
@@ -17,40 +19,6 @@ namespace {
 using sm::testing::KernelDeletionCase;
 using sm::testing::KernelDeletionImage;
 using sm::testing::RunDebugfs;
-
-// The bytes a recovered file's block list gives, holes as zeros.
-std::string ReadRecovered(const OpenVolume& volume, const JournalRecoveredFile& file) {
-  std::string data;
-  std::vector<uint8_t> block(volume.blockSize());
-  for (uint64_t k = 0; k < file.blocks.size() && data.size() < file.size; ++k) {
-    std::fill(block.begin(), block.end(), uint8_t{0});
-    if (file.blocks[k] != 0) ReadVolumeBlocks(volume, file.blocks[k], 1, block);
-    data.append(block.begin(), block.end());
-  }
-  if (data.size() > file.size) data.resize(file.size);
-  return data;
-}
-
-// Every file entry by its path from the root.
-std::map<std::string, const EntryNode*> FilesByPath(const EntryTree& entries) {
-  std::map<std::string, const EntryNode*> paths;
-  for (const EntryNode& file : entries.FileList()) paths[testing::EntryPath(entries, file)] = &file;
-  return paths;
-}
-
-class JournalSearch {
- public:
-  void Run(const std::string& image) {
-    testing::MakeDiskWith(env_, image);
-    testing::RecordingObserver quick;
-    ASSERT_EQ(testing::Analyse(workspace, image, quick), OpenResult::Opened);
-    RunLostDataSearch(workspace, stop_, observer);
-  }
-  sm::testing::TestEnvironment env_;
-  Ext2Workspace workspace;
-  testing::RecordingObserver observer;
-  StopToken stop_;
-};
 
 class JournalUndeleteTest : public ::testing::TestWithParam<KernelDeletionCase> {};
 
@@ -240,6 +208,43 @@ TEST(JournalVolumeTest, SuperblockCopyExternalJournalAndNoJournal) {
   JournalSearch search;
   search.Run(plain);
   EXPECT_EQ(search.workspace.journalFiles.journalState, VolumeJournalState::None);
+  EXPECT_TRUE(search.observer.steps.empty());
+}
+
+// A volume left as a crash leaves it: its journal holds committed transactions never checkpointed. The search
+// says how many (what it lists is older than them) and still takes the deleted files back; a volume unmounted
+// cleanly says nothing of the kind.
+TEST(JournalVolumeTest, AVolumeThatNeedsRecoverySaysWhatIsNotApplied) {
+  for (const bool checkpointed : {true, false}) {
+    SCOPED_TRACE(checkpointed ? "checkpointed" : "needs recovery");
+    sm::testing::TempDir dir;
+    const KernelDeletionImage fixture =
+        sm::testing::MakeKernelDeletionImage(dir.path(), {"ext3", 1024, 128, true, checkpointed});
+    const bool recover = RunDebugfs(fixture.image, {"features"}, false).find("needs_recovery") != std::string::npos;
+    ASSERT_EQ(recover, !checkpointed);
+    JournalSearch search;
+    search.Run(fixture.image);
+    EXPECT_EQ(search.workspace.journalFiles.unappliedTransactions, checkpointed ? 0u : 2u);
+    EXPECT_EQ(search.workspace.journalFiles.filesWhole, fixture.deleted.size());
+  }
+}
+
+// While the journal is read the search says so, with how far it has come; then that it takes files back from it.
+TEST(JournalVolumeTest, TheSearchTellsItsJournalSteps) {
+  sm::testing::TempDir dir;
+  const KernelDeletionImage fixture = sm::testing::MakeKernelDeletionImage(dir.path(), {"ext3", 1024, 128, true});
+  JournalSearch search;
+  search.Run(fixture.image);
+  const auto& steps = search.observer.steps;
+  ASSERT_GE(steps.size(), 3u);
+  int last = -1;
+  for (size_t k = 0; k + 1 < steps.size(); ++k) {
+    EXPECT_EQ(steps[k].first, LostSearchStep::ReadingJournal);
+    EXPECT_GT(steps[k].second, last);  // each told once, rising
+    last = steps[k].second;
+  }
+  EXPECT_EQ(last, 100);
+  EXPECT_EQ(steps.back(), std::make_pair(LostSearchStep::JournalFiles, 0));
 }
 
 }  // namespace
@@ -304,6 +309,161 @@ TEST(JournalUndeleteSlackTest, ASlackNameGoesOnlyToTheFileThatHadIt) {
   ASSERT_TRUE(paths.count("Deleted File(s)/Inode" + std::to_string(xInode))) << ::testing::PrintToString(paths);
   EXPECT_TRUE(ReadRecovered(ws.volume, *ws.journalFiles.Find(xInode)) == newer);
 }
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+using sm::testing::DeletedBy;
+using sm::testing::ReusedBlockCase;
+
+// What a search must make of a ReusedBlockImage.
+struct ReusedBlockExpectation {
+  ReusedBlockCase fixture;
+  JournalFileState older;                       // the older file: cut where the newer one took its blocks
+  std::optional<JournalFileState> newerRecord;  // nullopt: the newer file keeps its own map, untouched
+};
+
+class JournalSharedBlockTest : public ::testing::TestWithParam<ReusedBlockExpectation> {};
+
+// The bitmap says free for every block of both files, yet a block the newer file held holds the newer file's data:
+// it is never read as the older file's. The newer file keeps it, unless the order cannot be told.
+TEST_P(JournalSharedBlockTest, TheOlderFileLosesTheBlocksTheNewerOneHeld) {
+  const ReusedBlockExpectation& want = GetParam();
+  sm::testing::TempDir dir;
+  const sm::testing::ReusedBlockImage fixture = sm::testing::MakeReusedBlockImage(dir.path(), want.fixture);
+  // The fixture did what it says: the newer file holds blocks of the older one, its first or from its second on.
+  std::set<uint64_t> taken(fixture.newerBlocks.begin(), fixture.newerBlocks.end());
+  ASSERT_EQ(taken.count(fixture.olderBlocks.at(0)), want.fixture.firstBlockTaken ? 1u : 0u);
+  ASSERT_TRUE(taken.count(fixture.olderBlocks.at(1)) || taken.count(fixture.olderBlocks.at(0)));
+  ASSERT_EQ(sm::testing::journal_fixture::InodeTableBlockOf(fixture.image, fixture.olderInode),
+            sm::testing::journal_fixture::InodeTableBlockOf(fixture.image, fixture.newerInode));
+
+  JournalSearch search;
+  search.Run(fixture.image);
+  const Ext2Workspace& ws = search.workspace;
+  const JournalFiles& files = ws.journalFiles;
+
+  const JournalRecoveredFile* older = files.Find(fixture.olderInode);
+  ASSERT_NE(older, nullptr);
+  EXPECT_EQ(older->state, want.older);
+  EXPECT_EQ(older->ownMapCut, want.fixture.older == DeletedBy::OwnMapKept);
+  size_t lost = 0;
+  std::string expected = fixture.older;
+  for (size_t k = 0; k < fixture.olderBlocks.size(); ++k) {
+    if (!taken.count(fixture.olderBlocks[k])) continue;
+    ++lost;
+    std::fill(expected.begin() + static_cast<std::ptrdiff_t>(k * 1024),
+              expected.begin() + static_cast<std::ptrdiff_t>(std::min(expected.size(), (k + 1) * 1024)), '\0');
+  }
+  EXPECT_EQ(older->blocksClaimedByNewer, lost);
+  if (want.older == JournalFileState::Partial) {
+    EXPECT_TRUE(ReadRecovered(ws.volume, *older) == expected);
+  }
+
+  const JournalRecoveredFile* newer = files.Find(fixture.newerInode);
+  ASSERT_EQ(newer != nullptr, want.newerRecord.has_value());
+  if (newer != nullptr) {
+    EXPECT_EQ(newer->state, *want.newerRecord);
+    if (*want.newerRecord == JournalFileState::Whole) {
+      EXPECT_TRUE(ReadRecovered(ws.volume, *newer) == fixture.newer);
+    }
+  }
+  // The counts say who lost blocks, apart from the files the journal brought back.
+  const uint32_t journalLosers = (want.fixture.older == DeletedBy::Kernel) +
+                                 (want.fixture.newer == DeletedBy::Kernel && newer && newer->blocksClaimedByNewer > 0);
+  EXPECT_EQ(files.filesCutByNewer, journalLosers);
+  EXPECT_EQ(files.otherFilesCut, (want.fixture.older == DeletedBy::OwnMapKept) +
+                                     (want.fixture.newer == DeletedBy::OwnMapKept && newer != nullptr));
+  // The list says so in the older file's row.
+  const int64_t position = ws.entries.FindByInode(EntryKind::File, fixture.olderInode);
+  ASSERT_GE(position, 0);
+  FillWorkspaceFileList(search.workspace, ws.entries.FileList()[static_cast<size_t>(position)].parentInode);
+  bool rowSaysSo = false;
+  for (const auto& row : ws.fileList.rows)
+    rowSaysSo |= row.inode == fixture.olderInode && row.columns[kColumnType] == JournalFileTypeText(want.older);
+  EXPECT_TRUE(rowSaysSo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReusedBlocks, JournalSharedBlockTest,
+    ::testing::Values(
+        ReusedBlockExpectation{{"BothFromTheJournal"}, JournalFileState::Partial, JournalFileState::Whole},
+        ReusedBlockExpectation{{"FirstBlockTaken", DeletedBy::Kernel, DeletedBy::Kernel, true},
+                               JournalFileState::Overwritten,
+                               JournalFileState::Whole},
+        // Deleted in one second: the transactions still tell the order.
+        ReusedBlockExpectation{{"BothFromTheJournalSameSecond", DeletedBy::Kernel, DeletedBy::Kernel, false, true},
+                               JournalFileState::Partial,
+                               JournalFileState::Whole},
+        ReusedBlockExpectation{
+            {"NewerKeepsItsOwnMap", DeletedBy::Kernel, DeletedBy::OwnMapKept}, JournalFileState::Partial, std::nullopt},
+        ReusedBlockExpectation{{"OlderKeepsItsOwnMap", DeletedBy::OwnMapKept, DeletedBy::Kernel},
+                               JournalFileState::Partial,
+                               JournalFileState::Whole},
+        // Only deletion times could tell here, and they are equal: neither file is given the blocks, and they
+        // begin the newer one.
+        ReusedBlockExpectation{{"OwnMapSameSecond", DeletedBy::Kernel, DeletedBy::OwnMapKept, false, true},
+                               JournalFileState::Partial,
+                               JournalFileState::Overwritten}),
+    [](const auto& info) { return info.param.fixture.name; });
+
+}  // namespace
+}  // namespace sm::ext2
+
+namespace sm::ext2 {
+namespace {
+
+// Inline files and symbolic links keep their bytes in the inode record: the journal's copy of the record gives
+// them back, read from that copy (the inode on the volume holds nothing any more), under their own names. A
+// symbolic link comes back as a file holding its target, never as a link.
+using sm::testing::InRecordKind;
+
+class JournalInRecordTest : public ::testing::TestWithParam<InRecordKind> {};
+
+TEST_P(JournalInRecordTest, BytesKeptInTheRecordComeBackFromTheJournalsCopy) {
+  sm::testing::TempDir dir;
+  const sm::testing::InRecordDeletionImage fixture = sm::testing::MakeInRecordDeletionImage(dir.path(), GetParam());
+  const std::string docs = RunDebugfs(fixture.image, {"stat docs"}, false);
+  ASSERT_EQ(docs.find("Size of inline data") != std::string::npos, GetParam() == InRecordKind::InlineFolder) << docs;
+  JournalSearch search;
+  search.Run(fixture.image);
+  const Ext2Workspace& ws = search.workspace;
+  EXPECT_EQ(ws.journalFiles.filesWhole, fixture.deleted.size());
+  const auto paths = FilesByPath(ws.entries);
+  for (const auto& [path, content] : fixture.deleted) {
+    SCOPED_TRACE(path);
+    const auto it = paths.find(std::string(kDeletedFilesName) + "/" + path);
+    ASSERT_NE(it, paths.end()) << ::testing::PrintToString(paths);
+    EXPECT_EQ(it->second->size, content.size());
+    const JournalRecoveredFile* file = ws.journalFiles.Find(fixture.inodes.at(path));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->state, JournalFileState::Whole);
+    // Every inline file, and the short link, from the record; the long link's target is in a block of its own.
+    EXPECT_EQ(file->blocks.isInline(), GetParam() != InRecordKind::SymbolicLinks || path == "docs/short");
+    const std::vector<uint8_t>& bytes = file->blocks.inlineBytes();
+    const std::string got =
+        file->blocks.isInline() ? std::string(bytes.begin(), bytes.end()) : ReadRecovered(ws.volume, *file);
+    EXPECT_EQ(got, content);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(InRecord, JournalInRecordTest,
+                         ::testing::Values(InRecordKind::InlineFiles, InRecordKind::InlineFolder,
+                                           InRecordKind::SymbolicLinks),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case InRecordKind::InlineFiles:
+                               return "Ext4InlineFiles";
+                             case InRecordKind::InlineFolder:
+                               return "Ext4InlineFolder";
+                             case InRecordKind::SymbolicLinks:
+                               break;
+                           }
+                           return "Ext3SymbolicLinks";
+                         });
 
 }  // namespace
 }  // namespace sm::ext2

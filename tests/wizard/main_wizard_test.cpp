@@ -536,6 +536,7 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
     ext2::VolumeJournalState state;
     uint32_t whole, partial, overwritten;
     std::string text;
+    uint32_t cutByNewer = 0, otherCut = 0, unapplied = 0;
   };
   const std::vector<Case> cases = {
       {ext2::VolumeJournalState::Scanned, 3, 1, 0, "Deleted files found through the journal : 4 (3 whole, 1 partial)"},
@@ -543,6 +544,14 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
        "Deleted files found through the journal : 3 (0 whole, 1 partial, 2 overwritten and not recoverable)"},
       {ext2::VolumeJournalState::External, 0, 0, 0, "The journal is on another device and was not read"},
       {ext2::VolumeJournalState::Unreadable, 0, 0, 0, "The journal could not be read"},
+      {ext2::VolumeJournalState::Scanned, 1, 1, 0,
+       "Deleted files found through the journal : 2 (1 whole, 1 partial); 1 of them lost blocks to a newer deleted "
+       "file; 2 other deleted file(s) lost blocks to a newer deleted file",
+       1, 2},
+      {ext2::VolumeJournalState::Scanned, 2, 0, 0,
+       "Deleted files found through the journal : 2 (2 whole, 0 partial); the volume was not cleanly unmounted: 3 "
+       "committed transaction(s) of its journal are not applied to what is listed",
+       0, 0, 3},
   };
   for (const Case& c : cases) {
     ext2::JournalFiles files;
@@ -550,11 +559,24 @@ TEST_F(MainWizardTest, JournalCountsGoToTheStatusLineAndTheLog) {
     files.filesWhole = c.whole;
     files.filesPartial = c.partial;
     files.filesOverwritten = c.overwritten;
+    files.filesCutByNewer = c.cutByNewer;
+    files.otherFilesCut = c.otherCut;
+    files.unappliedTransactions = c.unapplied;
     host_.log.clear();
     wizard_.OnJournalFilesFound(files);
     EXPECT_EQ(wizard_.window().Text(kStatusText), c.text);
     EXPECT_EQ(host_.log, "\r\n" + c.text);
   }
+}
+
+// The journal's steps of the lost-data search name themselves in the status line and move the progress bar.
+TEST_F(MainWizardTest, JournalStepsOfTheLostSearchAreShown) {
+  wizard_.OnLostSearchStep(ext2::LostSearchStep::ReadingJournal, 40);
+  EXPECT_EQ(wizard_.window().Text(kStatusText), "Reading the Journal ....");
+  EXPECT_EQ(wizard_.window().Control(kProgress).position, 40);
+  wizard_.OnLostSearchStep(ext2::LostSearchStep::JournalFiles, 0);
+  EXPECT_EQ(wizard_.window().Text(kStatusText), "Recovering Deleted Files from the Journal ....");
+  EXPECT_EQ(wizard_.window().Control(kProgress).position, 0);
 }
 
 TEST(MainWizardOpenTest, WithoutAnInstallFolderTheProgramEnds) {
