@@ -57,4 +57,12 @@ inline constexpr size_t kSignatureBytes = 8;
 // signature is compared; each family's parser checks the rest of the header.
 std::optional<DocumentFamily> SignatureAt(std::span<const uint8_t> data);
 
+// The first bytes of the signatures SignatureAt knows. Nearly every sector of a disk fails this one test, so a
+// search looks at it first and at the whole signature only where it passes.
+inline constexpr std::array<bool, 256> kSignatureFirstBytes = [] {
+  std::array<bool, 256> first{};
+  for (uint8_t b : {0xD0, 0x50, 0xFF, 0x89, 0x25}) first[b] = true;  // OLE2, "PK", JPEG, PNG, '%'
+  return first;
+}();
+
 }  // namespace sm::raw

@@ -8,11 +8,11 @@
 #include <optional>
 
 #include "disk/disk_store.h"
-#include "disk/read_ahead.h"
 #include "disk/sector_reader.h"
 #include "platform/folders.h"
 #include "platform/product.h"
 #include "platform/registry_store.h"
+#include "raw/scan_stream.h"
 
 namespace sm::raw {
 namespace {
@@ -95,8 +95,13 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   const uint64_t end = settings.endSector;
   const uint64_t diskSectors = settings.reader ? settings.reader->SectorCount().value_or(end) : end;
   const uint64_t measurable = std::min(end, diskSectors);
+  // The stretch ahead is read on a thread of its own while this one searches, measures and writes.
+  std::optional<ScanStream> stream;
+  if (settings.reader && settings.reader->source().ReadsFromAnyThread() && measurable > settings.startSector)
+    stream.emplace(*settings.reader, settings.startSector, measurable, kScanChunkSectors, kScanChunks);
   // A stopped scan reads nothing more: it would only ask about bad sectors again for documents it will not write.
-  CachedSectorSource source(
+  ScanByteSource source(
+      stream ? &*stream : nullptr,
       [disk = settings.reader, stop](uint64_t first, uint32_t count, uint8_t* buffer) {
         ReadScanSectors(stop && stop->load() ? nullptr : disk, first, count, buffer);
       },
@@ -115,10 +120,6 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   };
   uint64_t current = settings.startSector;
   int highestShown = -1;
-  // The next window is read while this one is searched.
-  std::optional<ReadAhead> ahead;
-  if (settings.reader && settings.reader->source().ReadsFromAnyThread())
-    ahead.emplace(*settings.reader, kWindowSectors);
   while (current < end) {
     if (stop && stop->load()) {
       result.stopped = true;
@@ -126,12 +127,25 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
     }
     if (observer) observer->OnStatusText(" Searching Sector :- " + std::to_string(current));
     const uint64_t windowStart = current;
-    if (!ahead || !ahead->Take(windowStart, kWindowSectors, window))
-      FillScanWindow(settings.reader, windowStart, window.data());
+    source.Advance(windowStart);
+    // The window is searched where the stream holds it, in two parts when it lies in two chunks (the tracker
+    // delimits the same documents either way); one the stream cannot serve (a chunk that failed, the end of the
+    // disk) is read as it always was.
+    std::span<const uint8_t> first, second;
+    if (stream) {
+      first = stream->BytesAt(windowStart * kSectorBytes, kWindowBytes);
+      if (!first.empty() && first.size() < kWindowBytes)
+        second = stream->BytesAt(windowStart * kSectorBytes + first.size(), kWindowBytes - first.size());
+    }
     current += kWindowSectors;
-    if (ahead && current < end) ahead->Start(current, kWindowSectors);
 
-    tracker.ProcessWindow({window.data(), kWindowBytes}, windowStart, source, &closed);
+    if (!first.empty() && first.size() + second.size() == kWindowBytes) {
+      tracker.ProcessWindow(first, windowStart, source, &closed);
+      if (!second.empty()) tracker.ProcessWindow(second, windowStart + first.size() / kSectorBytes, source, &closed);
+    } else {
+      FillScanWindow(settings.reader, windowStart, window.data());
+      tracker.ProcessWindow({window.data(), kWindowBytes}, windowStart, source, &closed);
+    }
     writeClosed();
     if (stop && stop->load()) {
       result.stopped = true;

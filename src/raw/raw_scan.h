@@ -15,6 +15,13 @@
 
 namespace sm::raw {
 
+// What the scan keeps read ahead of it (ScanStream): 8 MiB, in reads of 2 MiB. Documents that end within it
+// are measured and written from memory. Larger reads let a disk that is not in the page cache be read at nearly
+// its own speed while documents are written (fewer, longer requests); a larger stretch costs more on a warm page
+// cache, where the copies into it leave the processor's caches.
+inline constexpr uint32_t kScanChunkSectors = 4096;  // 2 MiB
+inline constexpr size_t kScanChunks = 4;
+
 struct RawScanSettings {
   size_t diskNumber = 0;           // names the disk's records in the disk description store
   SectorReader* reader = nullptr;  // the disk's reader; without one every sector reads as zeros

@@ -32,6 +32,24 @@ TEST(SignatureAt, OpensOnlyOnAWholeSignature) {
   for (const Case& c : cases) EXPECT_EQ(SignatureAt(c.bytes), c.family) << c.name;
 }
 
+// The search looks at a sector's whole signature only when its first byte is in the table: a signature whose
+// first byte is missing there would never be found.
+TEST(SignatureAt, EverySignatureBeginsWithAByteOfTheFirstByteTable) {
+  const std::vector<std::vector<uint8_t>> signatures = {
+      {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1}, {0x50, 0x4B, 0x03, 0x04, 0x14, 0x00, 0, 0},
+      {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 0, 0},       {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+      {'%', 'P', 'D', 'F', '-', '1', '.', '4'},
+  };
+  for (const auto& signature : signatures) {
+    ASSERT_TRUE(SignatureAt(signature));
+    for (int first = 0; first < 256; ++first) {
+      auto bytes = signature;
+      bytes[0] = static_cast<uint8_t>(first);
+      if (SignatureAt(bytes)) EXPECT_TRUE(kSignatureFirstBytes[static_cast<size_t>(first)]) << first;
+    }
+  }
+}
+
 TEST(CarvedFileName, StemSequenceAndExtensionOfTheKind) {
   struct Case {
     DocumentKind kind;

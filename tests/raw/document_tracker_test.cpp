@@ -24,8 +24,9 @@ class MemoryDisk {
     std::copy(b.begin(), b.end(), bytes_.begin() + long(sector * kSectorBytes));
     return *this;
   }
-  // Runs the tracker over the disk as the scan does: window after window, jumping past documents.
-  std::vector<ClosedDocument> Scan(uint64_t sourceBytes = UINT64_MAX) {
+  // Runs the tracker over the disk as the scan does: window after window, jumping past documents. With
+  // `splitAt` (1 to 799), each window is handed over in two parts, its first splitAt sectors and the rest.
+  std::vector<ClosedDocument> Scan(uint64_t sourceBytes = UINT64_MAX, uint64_t splitAt = 0) {
     MemoryByteSource source({bytes_.data(), std::min<uint64_t>(sourceBytes, bytes_.size())});
     DocumentTracker tracker;
     std::vector<ClosedDocument> closed;
@@ -35,7 +36,13 @@ class MemoryDisk {
       std::fill(window.begin(), window.end(), 0);
       std::copy(bytes_.begin() + long(at), bytes_.begin() + long(std::min<uint64_t>(bytes_.size(), at + kWindowBytes)),
                 window.begin());
-      tracker.ProcessWindow(window, current, source, &closed);
+      if (splitAt > 0 && splitAt < kWindowSectors) {
+        const std::span<const uint8_t> whole(window);
+        tracker.ProcessWindow(whole.first(splitAt * kSectorBytes), current, source, &closed);
+        tracker.ProcessWindow(whole.subspan(splitAt * kSectorBytes), current + splitAt, source, &closed);
+      } else {
+        tracker.ProcessWindow(window, current, source, &closed);
+      }
       current = std::max(current + kWindowSectors, tracker.nextSector());
     }
     tracker.Finish(source, &closed);
@@ -97,6 +104,26 @@ TEST(DocumentTracker, TruncatedDocumentsEndAtTheNextSoundHeader) {
   ASSERT_EQ(again.size(), 4u);
   EXPECT_EQ(again[2], (ClosedDocument{Bytes(2000), Bytes(500), {RawFileType::Zip}, true}));
   EXPECT_EQ(again[3].start, Bytes(2500));
+}
+
+// The scan hands over a window that lies in two of the stretches it reads ahead as two parts: wherever the
+// window is cut, the same documents are delimited, complete and truncated alike.
+TEST(DocumentTracker, AWindowInTwoPartsDelimitsAsTheWholeWindow) {
+  const auto word = SmallWordDocument(40 * 512);
+  const auto png = BuildPng(200, 200, 1, 4000);
+  const auto cutPng = std::vector<uint8_t>(png.begin(), png.begin() + 3000);
+  const auto pdf = BuildPdf(PdfShape::Plain, 3000, 2);
+  auto brokenWord = word;
+  brokenWord[0x1C] = 0xFF;
+  std::vector<uint8_t> zipStart = {0x50, 0x4B, 0x03, 0x04, 20, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0,  0,
+                                   0,    0,    9,    0,    0,  0, 9, 0, 0, 0, 1, 0, 0, 0, 'a'};
+  MemoryDisk disk(4000);
+  disk.Put(10, word).Put(53, pdf).Put(380, cutPng).Put(390, brokenWord).Put(440, word);
+  disk.Put(780, png).Put(1590, zipStart).Put(1620, cutPng).Put(2399, word).Put(3950, word);
+  const auto whole = disk.Scan();
+  ASSERT_GE(whole.size(), 8u) << ::testing::PrintToString(whole);
+  for (uint64_t splitAt : {1, 5, 43, 100, 399, 400, 401, 799})
+    EXPECT_EQ(disk.Scan(UINT64_MAX, splitAt), whole) << "split at " << splitAt;
 }
 
 TEST(DocumentTracker, ADocumentRunningPastTheRangeIsTruncatedAtItsEnd) {

@@ -110,6 +110,41 @@ TEST_F(RawScanTest, TheWindowAfterALongDocumentBeginsAtItsEnd) {
   EXPECT_EQ(ReadFileBytes(out + "/DOC1.DOC"), word);
 }
 
+// The scan reads ahead in stretches of a few MiB: a picture across the boundary of two of them, one just after
+// that boundary in the same window, and a document longer than all it keeps ahead are written whole, and the
+// windows after them begin where they end.
+TEST_F(RawScanTest, DocumentsAcrossAndBeyondTheStretchReadAheadAreWhole) {
+  const uint64_t pngAt = kScanChunkSectors - 8, nextPngAt = kScanChunkSectors + 100, wordAt = kScanChunkSectors + 1000;
+  const auto png = BuildPng(60, 60, 4), nextPng = BuildPng(30, 30, 5);
+  const auto word = SmallWordDocument((kScanChunks + 1) * kScanChunkSectors * kSectorBytes, 3);
+  auto endOf = [](uint64_t at, const std::vector<uint8_t>& doc) { return at + (doc.size() + 511) / 512; };
+  const uint64_t sectors = endOf(wordAt, word) + 2000;
+  ASSERT_GT(endOf(pngAt, png), kScanChunkSectors);
+  ASSERT_EQ(pngAt / kWindowSectors, nextPngAt / kWindowSectors);  // one window holds both pictures
+  NumberedDisk disk(env, sectors);
+  disk.Put(pngAt, png);
+  disk.Put(nextPngAt, nextPng);
+  disk.Put(wordAt, word);
+  RecordingObserver observer;
+  auto result = RunRawScan(Settings(0, sectors, kAll), &observer, nullptr);
+  EXPECT_EQ(Written(), (std::vector<std::string>{"DOC3.DOC", "PNG1.PNG", "PNG2.PNG"}));
+  EXPECT_EQ(ReadFileBytes(out + "/PNG1.PNG"), png);
+  EXPECT_EQ(ReadFileBytes(out + "/PNG2.PNG"), nextPng);
+  EXPECT_EQ(ReadFileBytes(out + "/DOC3.DOC"), word);
+  // A window holding a document's start is followed by the one at the document's end when that lies further.
+  std::vector<std::string> expected;
+  uint64_t current = 0;
+  while (current < sectors) {
+    expected.push_back(" Searching Sector :- " + std::to_string(current));
+    uint64_t next = current + kWindowSectors;
+    for (auto [at, doc] : {std::pair{pngAt, &png}, std::pair{nextPngAt, &nextPng}, std::pair{wordAt, &word}})
+      if (at >= current && at < current + kWindowSectors) next = std::max(next, endOf(at, *doc));
+    current = next;
+  }
+  EXPECT_EQ(observer.statusTexts, expected);
+  EXPECT_EQ(result.lastSectorRead, current);
+}
+
 // The range ends inside a document: it is written as far as the range goes, as a partial file, not counted.
 TEST_F(RawScanTest, ADocumentCutByTheRangeEndIsPartial) {
   NumberedDisk disk(env, 4000);

@@ -1,0 +1,174 @@
+// scan_stream.cpp --- the reader thread of the raw scan and the chunks it keeps.
+#include "raw/scan_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sm::raw {
+
+ScanStream::ScanStream(SectorReader& reader, uint64_t first, uint64_t end, uint32_t chunkSectors, size_t chunkCount)
+    : reader_(reader),
+      first_(first),
+      end_(std::max(first, end)),
+      chunkSectors_(std::max<uint32_t>(chunkSectors, 1)),
+      chunkTotal_((end_ - first_ + chunkSectors_ - 1) / chunkSectors_) {
+  // A short range needs fewer and smaller chunks than a disk.
+  const size_t count = static_cast<size_t>(std::clamp<uint64_t>(chunkTotal_, 1, std::max<size_t>(chunkCount, 1)));
+  const size_t slotBytes =
+      size_t{std::min<uint64_t>(chunkSectors_, std::max<uint64_t>(end_ - first_, 1))} * kSectorSize;
+  slots_.resize(count);
+  for (Slot& slot : slots_) slot.bytes.reset(new uint8_t[slotBytes]);  // filled by the reads, never zeroed
+  worker_ = std::thread([this] { Work(); });
+}
+
+ScanStream::~ScanStream() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+uint64_t ScanStream::chunksRead() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunksRead_;
+}
+
+uint64_t ScanStream::chunksFailed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return chunksFailed_;
+}
+
+uint32_t ScanStream::ChunkLength(uint64_t chunk) const {
+  return static_cast<uint32_t>(std::min<uint64_t>(chunkSectors_, end_ - ChunkFirst(chunk)));
+}
+
+void ScanStream::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    // The chunk read next goes into the slot of a chunk the scan has moved past.
+    changed_.wait(lock, [this] { return quit_ || (nextRead_ < chunkTotal_ && nextRead_ < base_ + slots_.size()); });
+    if (quit_) return;
+    const uint64_t chunk = nextRead_++;
+    Slot& slot = slots_[chunk % slots_.size()];
+    slot.chunk = chunk;
+    slot.state = SlotState::Reading;
+    lock.unlock();
+    const bool whole = reader_.ReadQuietly(ChunkFirst(chunk), ChunkLength(chunk), slot.bytes.get());
+    lock.lock();
+    slot.state = whole ? SlotState::Whole : SlotState::Failed;
+    ++(whole ? chunksRead_ : chunksFailed_);
+    changed_.notify_all();
+  }
+}
+
+std::span<const uint8_t> ScanStream::BytesAt(uint64_t offset, uint64_t maxBytes) {
+  const uint64_t sector = offset / kSectorSize;
+  if (maxBytes == 0 || sector < first_ || sector >= end_) return {};
+  const uint64_t chunk = (sector - first_) / chunkSectors_;
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (chunk < base_ || chunk - base_ >= slots_.size()) return {};
+  const Slot& slot = slots_[chunk % slots_.size()];
+  // Every chunk within reach is read in its turn, so waiting for it always ends.
+  changed_.wait(lock, [&] { return slot.chunk == chunk && slot.state != SlotState::Reading; });
+  if (slot.state != SlotState::Whole) return {};
+  const uint64_t within = offset - ChunkFirst(chunk) * kSectorSize;
+  const uint64_t length = std::min<uint64_t>(uint64_t{ChunkLength(chunk)} * kSectorSize - within, maxBytes);
+  return {slot.bytes.get() + within, static_cast<size_t>(length)};
+}
+
+bool ScanStream::CopySectors(uint64_t sector, uint32_t count, uint8_t* out) {
+  const uint64_t total = uint64_t{count} * kSectorSize;
+  for (uint64_t done = 0; done < total;) {
+    const auto piece = BytesAt(sector * kSectorSize + done, total - done);
+    if (piece.empty()) return false;
+    std::memcpy(out + done, piece.data(), piece.size());
+    done += piece.size();
+  }
+  return true;
+}
+
+void ScanStream::Advance(uint64_t sector) {
+  if (sector <= first_) return;
+  const uint64_t chunk = std::min((sector - first_) / chunkSectors_, chunkTotal_);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (chunk <= base_) return;
+    base_ = chunk;
+    nextRead_ = std::max(nextRead_, base_);  // chunks jumped over are not read
+  }
+  changed_.notify_all();
+}
+
+ScanByteSource::ScanByteSource(ScanStream* stream, CachedSectorSource::SectorReader readSectors, uint64_t sizeBytes)
+    : stream_(stream), cache_(std::move(readSectors), sizeBytes) {}
+
+void ScanByteSource::Advance(uint64_t sector) {
+  if (!stream_) return;
+  stream_->Advance(sector);
+  resident_ = nullptr;
+  residentFrom_ = residentTo_ = 0;
+}
+
+std::span<const uint8_t> ScanByteSource::Streamed(uint64_t offset, uint64_t maxBytes) {
+  if (!stream_) return {};
+  if (!resident_ || offset < residentFrom_ || offset >= residentTo_) {
+    // Asked for the whole rest of the chunk, so that later reads in it are served from here.
+    const auto chunk = stream_->BytesAt(offset, UINT64_MAX);
+    if (chunk.empty()) return {};
+    resident_ = chunk.data();
+    residentFrom_ = offset;
+    residentTo_ = offset + chunk.size();
+  }
+  const uint64_t n = std::min(maxBytes, residentTo_ - offset);
+  return {resident_ + (offset - residentFrom_), static_cast<size_t>(n)};
+}
+
+namespace {
+
+// How much the cache serves at a time before the stream is asked again: up to the cache's next block.
+uint64_t CachePiece(uint64_t offset, uint64_t left) {
+  const uint64_t block = uint64_t{CachedSectorSource::kBlockSectors} * kSectorSize;
+  return std::min(left, block - offset % block);
+}
+
+}  // namespace
+
+bool ScanByteSource::Read(uint64_t offset, std::span<uint8_t> out) {
+  if (offset > size() || size() - offset < out.size()) return false;
+  for (size_t done = 0; done < out.size();) {
+    const uint64_t at = offset + done;
+    if (auto piece = Streamed(at, out.size() - done); !piece.empty()) {
+      std::memcpy(out.data() + done, piece.data(), piece.size());
+      done += piece.size();
+      continue;
+    }
+    const size_t n = static_cast<size_t>(CachePiece(at, out.size() - done));
+    if (!cache_.Read(at, out.subspan(done, n))) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool ScanByteSource::Visit(uint64_t offset, uint64_t length, const Visitor& visit) {
+  if (offset > size() || size() - offset < length) return false;
+  for (uint64_t done = 0; done < length;) {
+    const uint64_t at = offset + done;
+    if (auto piece = Streamed(at, length - done); !piece.empty()) {
+      if (!visit(at, piece)) return true;
+      done += piece.size();
+      continue;
+    }
+    const uint64_t n = CachePiece(at, length - done);
+    bool more = true;
+    if (!cache_.Visit(at, n,
+                      [&](uint64_t pieceAt, std::span<const uint8_t> piece) { return more = visit(pieceAt, piece); }))
+      return false;
+    if (!more) return true;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace sm::raw
