@@ -81,6 +81,25 @@ row() {
   echo "| $work_ | $image | $ourCell | $peerCell | $ratio | $(mib "$(medianOf "$ours" 2)") | $peerM | $goal |" >>"$rows"
 }
 
+# copyRounds NAME IMAGE SECTORS: ROUNDS copy-outs of every live file of IMAGE by ours, rdump and tsk_recover in
+# turn, timed as NAME-ours, NAME-rdump and NAME-tsk.
+copyRounds() {
+  local name="$1" image="$2" sectors="$3"
+  for ((r = 0; r < rounds; r++)); do
+    rm -rf "$work/out"
+    timed "$name-ours" "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
+      --replace yes --allow-same-disk
+    rm -rf "$work/out"
+    mkdir -p "$work/out"
+    timed "$name-rdump" /sbin/debugfs -R "rdump / $work/out" "$image"
+    if have tsk_recover; then
+      rm -rf "$work/out"
+      timed "$name-tsk" tsk_recover -a "$image" "$work/out"
+    fi
+  done
+  rm -rf "$work/out"
+}
+
 echo "== source tree: $folders folders x $files files"
 python3 "$here/make_tree.py" "$work/tree" "$folders" "$files"
 entries=$((folders * (files + 1)))
@@ -114,19 +133,7 @@ for fs in ext3 ext4; do
 
   if [ "$fs" = ext4 ]; then
     echo "== copy-out of every live file into $work"
-    for ((r = 0; r < rounds; r++)); do
-      rm -rf "$work/out"
-      timed copy-ours "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
-        --replace yes --allow-same-disk
-      rm -rf "$work/out"
-      mkdir -p "$work/out"
-      timed copy-rdump /sbin/debugfs -R "rdump / $work/out" "$image"
-      if have tsk_recover; then
-        rm -rf "$work/out"
-        timed copy-tsk tsk_recover -a "$image" "$work/out"
-      fi
-    done
-    rm -rf "$work/out"
+    copyRounds copy "$image" "$sectors"
     have tsk_recover || note "tsk_recover (Debian sleuthkit) is not installed: the copy-out has one peer"
     row "copy-out of every live file into /dev/shm" "$fs, $(du -h --apparent-size "$image" | cut -f1)" \
       copy-ours copy-rdump "faster than both"
@@ -148,19 +155,7 @@ truncate -s $((largeCount * 64 + 200))M "$image"
 rm -rf "$work/large"
 sectors=$(($(stat -c %s "$image") / 512))
 cat "$image" >/dev/null
-for ((r = 0; r < rounds; r++)); do
-  rm -rf "$work/out"
-  timed large-ours "$cli" --disk "$image" --quiet recover --start 0 --sectors "$sectors" --to "$work/out" \
-    --replace yes --allow-same-disk
-  rm -rf "$work/out"
-  mkdir -p "$work/out"
-  timed large-rdump /sbin/debugfs -R "rdump / $work/out" "$image"
-  if have tsk_recover; then
-    rm -rf "$work/out"
-    timed large-tsk tsk_recover -a "$image" "$work/out"
-  fi
-done
-rm -rf "$work/out"
+copyRounds large "$image" "$sectors"
 row "copy-out of $largeCount files of 60 MiB into /dev/shm" "ext4, $(du -h --apparent-size "$image" | cut -f1)" \
   large-ours large-rdump "faster than both"
 [ -s "$work/large-tsk.times" ] && row "copy-out of large files (same, second peer)" "ext4" large-ours large-tsk \
