@@ -146,34 +146,26 @@ void FaultInjectingSource::SetFaults(std::vector<FaultRange> faults) {
   faults_ = std::move(faults);
 }
 
+uint64_t FaultInjectingSource::FirstFault(uint64_t first, uint64_t last) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const FaultRange& r : faults_) {
+    if (r.first > last) break;
+    if (r.last >= first) return std::max(r.first, first);
+  }
+  return UINT64_MAX;
+}
+
 std::optional<uint32_t> FaultInjectingSource::Read(uint64_t first, uint32_t count, uint8_t* buffer) {
   auto read = inner_->Read(first, count, buffer);
   if (!read || count == 0) return read;
   // The first faulty sector in the run ends what the request delivers.
-  const uint64_t last = first + count - 1;
-  uint64_t firstFault = UINT64_MAX;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const FaultRange& r : faults_) {
-    if (r.first > last) break;
-    if (r.last >= first) {
-      firstFault = std::max(r.first, first);
-      break;
-    }
-  }
+  const uint64_t firstFault = FirstFault(first, first + count - 1);
   if (firstFault == UINT64_MAX) return read;
   return std::min<uint32_t>(*read, static_cast<uint32_t>(firstFault - first));
 }
 
 bool FaultInjectingSource::CopyToFile(uint64_t first, uint64_t bytes, int fd, uint64_t offset) {
-  if (bytes == 0) return false;
-  const uint64_t last = first + (bytes - 1) / kSectorSize;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const FaultRange& r : faults_) {
-      if (r.first > last) break;
-      if (r.last >= first) return false;
-    }
-  }
+  if (bytes == 0 || FirstFault(first, first + (bytes - 1) / kSectorSize) != UINT64_MAX) return false;
   return inner_->CopyToFile(first, bytes, fd, offset);
 }
 

@@ -116,6 +116,9 @@ class FaultInjectingSource : public SectorSource {
   void SetFaults(std::vector<FaultRange> faults);
 
  private:
+  // The first faulty sector in [first, last], or UINT64_MAX.
+  uint64_t FirstFault(uint64_t first, uint64_t last);
+
   std::unique_ptr<SectorSource> inner_;
   std::mutex mutex_;
   std::vector<FaultRange> faults_;  // of this disk only, sorted by first sector; `disk` is ignored
