@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,34 +42,52 @@ constexpr uint64_t kImageBytes = 2ull << 30;
 constexpr uint64_t kRegionBytes = 32ull << 20;
 constexpr uint64_t kDataBytes = 16ull << 20;
 
-// The image as a disk of `mibPerSecond` gives it on a cold page cache: one request at a time, each taking as long
-// as the sectors it reads for the first time (sectors read before come from the page cache and cost nothing).
-// What it measures is whether reading overlaps the measuring and writing of documents.
+// The image as a disk of `mibPerSecond` gives it on a cold page cache. The disk works through requests one at a
+// time, in the order they were made, each taking as long as the sectors it fetches for the first time (sectors
+// fetched before come from the page cache and cost nothing); a read waits until every sector it needs is in.
+// Told that the reads go in order (ReadsInOrder), it fetches the stretch after each read as the kernel's
+// read-ahead does, without anyone waiting for it; a hint (WillRead) is fetched the same way. What it measures is
+// whether reading overlaps the measuring and writing of documents.
 class ThrottledDisk : public sm::SectorSource {
  public:
   ThrottledDisk(const std::string& path, double mibPerSecond)
-      : inner_(path), bytesPerSecond_(mibPerSecond * (1 << 20)), seen_(inner_.SectorCount().value_or(0)) {}
+      : inner_(path), bytesPerSecond_(mibPerSecond * (1 << 20)), readyAt_(inner_.SectorCount().value_or(0)) {}
   std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override {
-    {
-      std::lock_guard<std::mutex> lock(device_);
-      uint64_t fresh = 0;
-      for (uint64_t s = first; s < first + count && s < seen_.size(); ++s)
-        if (!seen_[s]) {
-          seen_[s] = true;
-          ++fresh;
-        }
-      if (fresh > 0)
-        std::this_thread::sleep_for(std::chrono::duration<double>(static_cast<double>(fresh * 512) / bytesPerSecond_));
-    }
+    const Clock::time_point ready = Fetch(first, count);
+    if (inOrder_) Fetch(first + count, count);
+    std::this_thread::sleep_until(ready);
     return inner_.Read(first, count, buffer);
   }
+  void WillRead(uint64_t first, uint64_t count) override { Fetch(first, count); }
+  void ReadsInOrder(bool inOrder) override { inOrder_ = inOrder; }
   std::optional<uint64_t> SectorCount() override { return inner_.SectorCount(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  // Queues the sectors of [first, first + count) not asked for before; returns when all of them are in.
+  Clock::time_point Fetch(uint64_t first, uint64_t count) {
+    std::lock_guard<std::mutex> lock(device_);
+    const uint64_t end = std::min<uint64_t>(first + count, readyAt_.size());
+    uint64_t fresh = 0;
+    for (uint64_t s = first; s < end; ++s) fresh += readyAt_[s] == Clock::time_point{};
+    if (fresh > 0) {
+      deviceFree_ = std::max(Clock::now(), deviceFree_) +
+                    std::chrono::duration_cast<Clock::duration>(
+                        std::chrono::duration<double>(static_cast<double>(fresh * 512) / bytesPerSecond_));
+      for (uint64_t s = first; s < end; ++s)
+        if (readyAt_[s] == Clock::time_point{}) readyAt_[s] = deviceFree_;
+    }
+    Clock::time_point ready{};
+    for (uint64_t s = first; s < end; ++s) ready = std::max(ready, readyAt_[s]);
+    return ready;
+  }
+
   sm::FileSectorSource inner_;
   const double bytesPerSecond_;
   std::mutex device_;
-  std::vector<bool> seen_;
+  std::atomic<bool> inOrder_{false};
+  Clock::time_point deviceFree_{};
+  std::vector<Clock::time_point> readyAt_;  // when each sector is in; the epoch for one never asked for
 };
 
 struct Timing {

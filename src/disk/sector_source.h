@@ -30,8 +30,6 @@ class SectorSource {
   virtual std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) = 0;
   // Whole sectors of the source, or nullopt when it cannot be opened (or, for the library route, cannot tell).
   virtual std::optional<uint64_t> SectorCount() = 0;
-  // Whether Read may be called from two threads at once (a scan's read-ahead thread beside the scan).
-  virtual bool ReadsFromAnyThread() const { return true; }
   // A hint that [first, first + count) will be read soon; the source may start fetching it. Reads nothing.
   virtual void WillRead(uint64_t /*first*/, uint64_t /*count*/) {}
   // A hint that the reads from now on go from start to end (true) or anywhere (false, the default): a source may
@@ -90,8 +88,6 @@ class Disk32SectorSource : public SectorSource {
                      void* readExport);
   std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override;
   std::optional<uint64_t> SectorCount() override { return sizeSource_.SectorCount(); }
-  // Nothing says the library may be entered twice at once.
-  bool ReadsFromAnyThread() const override { return false; }
 
  private:
   const uint32_t drive_;
@@ -106,7 +102,6 @@ class FaultInjectingSource : public SectorSource {
   FaultInjectingSource(std::unique_ptr<SectorSource> inner, std::vector<FaultRange> faults);
   std::optional<uint32_t> Read(uint64_t first, uint32_t count, uint8_t* buffer) override;
   std::optional<uint64_t> SectorCount() override { return inner_->SectorCount(); }
-  bool ReadsFromAnyThread() const override { return inner_->ReadsFromAnyThread(); }
   void WillRead(uint64_t first, uint64_t count) override { inner_->WillRead(first, count); }
   void ReadsInOrder(bool inOrder) override { inner_->ReadsInOrder(inOrder); }
   // Only a range without a faulty sector is copied by the inner source.

@@ -95,9 +95,9 @@ RawScanResult RunRawScan(const RawScanSettings& settings, RawScanObserver* obser
   const uint64_t end = settings.endSector;
   const uint64_t diskSectors = settings.reader ? settings.reader->SectorCount().value_or(end) : end;
   const uint64_t measurable = std::min(end, diskSectors);
-  // The stretch ahead is read on a thread of its own while this one searches, measures and writes.
+  // The stretch ahead is read in large chunks, each byte once, with the kernel told that the reads go in order.
   std::optional<ScanStream> stream;
-  if (settings.reader && settings.reader->source().ReadsFromAnyThread() && measurable > settings.startSector)
+  if (settings.reader && measurable > settings.startSector)
     stream.emplace(*settings.reader, settings.startSector, measurable, kScanChunkSectors, kScanChunks);
   // A stopped scan reads nothing more: it would only ask about bad sectors again for documents it will not write.
   ScanByteSource source(

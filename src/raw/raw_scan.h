@@ -15,12 +15,11 @@
 
 namespace sm::raw {
 
-// What the scan keeps read ahead of it (ScanStream): 8 MiB, in reads of 2 MiB. Documents that end within it
-// are measured and written from memory. Larger reads let a disk that is not in the page cache be read at nearly
-// its own speed while documents are written (fewer, longer requests); a larger stretch costs more on a warm page
-// cache, where the copies into it leave the processor's caches.
-inline constexpr uint32_t kScanChunkSectors = 4096;  // 2 MiB
-inline constexpr size_t kScanChunks = 4;
+// What the scan keeps read ahead of it (ScanStream): 8 MiB, in reads of 512 KiB. Documents that end within it
+// are measured and written from memory. A chunk is small enough to be still in the processor's cache when it is
+// searched after its copy from the page cache.
+inline constexpr uint32_t kScanChunkSectors = 1024;  // 512 KiB
+inline constexpr size_t kScanChunks = 16;
 
 struct RawScanSettings {
   size_t diskNumber = 0;           // names the disk's records in the disk description store

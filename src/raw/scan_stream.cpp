@@ -1,4 +1,4 @@
-// scan_stream.cpp --- the reader thread of the raw scan and the chunks it keeps.
+// scan_stream.cpp --- the chunks read ahead of the raw scan, and the byte source over them.
 #include "raw/scan_stream.h"
 
 #include <algorithm>
@@ -11,68 +11,35 @@ ScanStream::ScanStream(SectorReader& reader, uint64_t first, uint64_t end, uint3
       first_(first),
       end_(std::max(first, end)),
       chunkSectors_(std::max<uint32_t>(chunkSectors, 1)),
-      chunkTotal_((end_ - first_ + chunkSectors_ - 1) / chunkSectors_) {
+      chunkTotal_((end_ - first_ + chunkSectors_ - 1) / chunkSectors_),
+      inOrder_(reader) {
   // A short range needs fewer and smaller chunks than a disk.
   const size_t count = static_cast<size_t>(std::clamp<uint64_t>(chunkTotal_, 1, std::max<size_t>(chunkCount, 1)));
   const size_t slotBytes =
       size_t{std::min<uint64_t>(chunkSectors_, std::max<uint64_t>(end_ - first_, 1))} * kSectorSize;
   slots_.resize(count);
   for (Slot& slot : slots_) slot.bytes.reset(new uint8_t[slotBytes]);  // filled by the reads, never zeroed
-  worker_ = std::thread([this] { Work(); });
-}
-
-ScanStream::~ScanStream() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    quit_ = true;
-  }
-  changed_.notify_all();
-  worker_.join();
-}
-
-uint64_t ScanStream::chunksRead() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return chunksRead_;
-}
-
-uint64_t ScanStream::chunksFailed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return chunksFailed_;
 }
 
 uint32_t ScanStream::ChunkLength(uint64_t chunk) const {
   return static_cast<uint32_t>(std::min<uint64_t>(chunkSectors_, end_ - ChunkFirst(chunk)));
 }
 
-void ScanStream::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (true) {
-    // The chunk read next goes into the slot of a chunk the scan has moved past.
-    changed_.wait(lock, [this] { return quit_ || (nextRead_ < chunkTotal_ && nextRead_ < base_ + slots_.size()); });
-    if (quit_) return;
-    const uint64_t chunk = nextRead_++;
-    Slot& slot = slots_[chunk % slots_.size()];
-    slot.chunk = chunk;
-    slot.state = SlotState::Reading;
-    lock.unlock();
-    const bool whole = reader_.ReadQuietly(ChunkFirst(chunk), ChunkLength(chunk), slot.bytes.get());
-    lock.lock();
-    slot.state = whole ? SlotState::Whole : SlotState::Failed;
-    ++(whole ? chunksRead_ : chunksFailed_);
-    changed_.notify_all();
-  }
+void ScanStream::Load(uint64_t chunk, Slot& slot) {
+  slot.chunk = chunk;
+  slot.whole = reader_.ReadQuietly(ChunkFirst(chunk), ChunkLength(chunk), slot.bytes.get());
+  ++(slot.whole ? chunksRead_ : chunksFailed_);
 }
 
 std::span<const uint8_t> ScanStream::BytesAt(uint64_t offset, uint64_t maxBytes) {
   const uint64_t sector = offset / kSectorSize;
   if (maxBytes == 0 || sector < first_ || sector >= end_) return {};
   const uint64_t chunk = (sector - first_) / chunkSectors_;
-  std::unique_lock<std::mutex> lock(mutex_);
   if (chunk < base_ || chunk - base_ >= slots_.size()) return {};
-  const Slot& slot = slots_[chunk % slots_.size()];
-  // Every chunk within reach is read in its turn, so waiting for it always ends.
-  changed_.wait(lock, [&] { return slot.chunk == chunk && slot.state != SlotState::Reading; });
-  if (slot.state != SlotState::Whole) return {};
+  // Every chunk within reach has a slot of its own, so loading one never drops another still in reach.
+  Slot& slot = slots_[chunk % slots_.size()];
+  if (slot.chunk != chunk) Load(chunk, slot);
+  if (!slot.whole) return {};
   const uint64_t within = offset - ChunkFirst(chunk) * kSectorSize;
   const uint64_t length = std::min<uint64_t>(uint64_t{ChunkLength(chunk)} * kSectorSize - within, maxBytes);
   return {slot.bytes.get() + within, static_cast<size_t>(length)};
@@ -91,14 +58,8 @@ bool ScanStream::CopySectors(uint64_t sector, uint32_t count, uint8_t* out) {
 
 void ScanStream::Advance(uint64_t sector) {
   if (sector <= first_) return;
-  const uint64_t chunk = std::min((sector - first_) / chunkSectors_, chunkTotal_);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (chunk <= base_) return;
-    base_ = chunk;
-    nextRead_ = std::max(nextRead_, base_);  // chunks jumped over are not read
-  }
-  changed_.notify_all();
+  // Chunks jumped over are never read: a chunk is read only when asked for.
+  base_ = std::max(base_, std::min((sector - first_) / chunkSectors_, chunkTotal_));
 }
 
 ScanByteSource::ScanByteSource(ScanStream* stream, CachedSectorSource::SectorReader readSectors, uint64_t sizeBytes)

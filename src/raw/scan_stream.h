@@ -1,22 +1,25 @@
-// scan_stream.h --- the stretch of disk just ahead of the raw scan, read in large chunks on a thread of its own.
+// scan_stream.h --- the stretch of disk just ahead of the raw scan, read in large chunks.
 //
 // The scan moves forward through its range, and almost everything it reads lies a little ahead of it: the
-// next window, the rest of a document whose header it has just met (measured, then written out). A reader
-// thread keeps the next few chunks of the range in memory, so that the windows, the measuring and the writing
-// all use one read of each byte, and reading overlaps the work on what was read before.
+// next window, the rest of a document whose header it has just met (measured, then written out). The stream
+// keeps the chunks of that stretch in memory, so that the windows, the measuring and the writing all use one
+// read of each byte.
+//
+// Chunks are read on the scan's own thread when first asked for, with the source told that the reads go in
+// order: the kernel then reads a disk that is not in the page cache ahead of the scan on its own, and a cached
+// image costs one copy into a chunk that is still in the processor's cache when it is searched. A thread of our
+// own reading ahead cost a tenth of the speed on a cached image (two hand-overs per chunk, every byte crossing
+// between processors); asking the kernel to fetch the whole reach ahead (POSIX_FADV_WILLNEED per chunk) cost
+// as much on a cached image and gained nothing measurable on a slow one.
 //
 // Each chunk is read with one quiet request (SectorReader::ReadQuietly: no bad-sector policy, nothing
 // counted). A chunk that cannot be read whole is not served at all: whoever needs its bytes reads them as
-// before, through the policy, on the scan's own thread, so a failing disk is read and asked about exactly as
-// without the stream.
+// before, through the policy, so a failing disk is read and asked about exactly as without the stream.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "disk/sector_reader.h"
@@ -28,13 +31,12 @@ class ScanStream {
  public:
   // Serves sectors [first, end) of `reader` in chunks of `chunkSectors`, at most `chunkCount` of them in memory.
   ScanStream(SectorReader& reader, uint64_t first, uint64_t end, uint32_t chunkSectors, size_t chunkCount);
-  ~ScanStream();
   ScanStream(const ScanStream&) = delete;
   ScanStream& operator=(const ScanStream&) = delete;
 
   // The bytes from absolute byte `offset` up to the end of its chunk (at most `maxBytes`), when that chunk lies
-  // within reach (from the position given to Advance, chunkCount chunks on) and was read whole; it is waited for
-  // when it is still being read. Empty otherwise. The bytes stay valid until Advance moves past their chunk.
+  // within reach (from the position given to Advance, chunkCount chunks on) and was read whole; it is read now
+  // when it was not read before. Empty otherwise. The bytes stay valid until Advance moves past their chunk.
   std::span<const uint8_t> BytesAt(uint64_t offset, uint64_t maxBytes);
 
   // Copies sectors [sector, sector + count) into `out` when all of them can be served (BytesAt); false, with
@@ -46,18 +48,17 @@ class ScanStream {
   void Advance(uint64_t sector);
 
   // Chunks read whole, and chunks that could not be (for tests and benchmarks).
-  uint64_t chunksRead() const;
-  uint64_t chunksFailed() const;
+  uint64_t chunksRead() const { return chunksRead_; }
+  uint64_t chunksFailed() const { return chunksFailed_; }
 
  private:
-  enum class SlotState : uint8_t { Empty, Reading, Whole, Failed };
   struct Slot {
     uint64_t chunk = UINT64_MAX;
-    SlotState state = SlotState::Empty;
+    bool whole = false;
     std::unique_ptr<uint8_t[]> bytes;
   };
 
-  void Work();
+  void Load(uint64_t chunk, Slot& slot);
   uint64_t ChunkFirst(uint64_t chunk) const { return first_ + chunk * chunkSectors_; }
   uint32_t ChunkLength(uint64_t chunk) const;
 
@@ -66,13 +67,9 @@ class ScanStream {
   const uint32_t chunkSectors_;
   const uint64_t chunkTotal_;
   std::vector<Slot> slots_;  // chunk c lives in slot c % slots_.size()
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  InOrderReads inOrder_;
   uint64_t base_ = 0;      // the first chunk still wanted
-  uint64_t nextRead_ = 0;  // the next chunk the reader thread reads
-  bool quit_ = false;
   uint64_t chunksRead_ = 0, chunksFailed_ = 0;
-  std::thread worker_;
 };
 
 // The scanned range as the document parsers and the writer see it: bytes the stream holds come from memory,
