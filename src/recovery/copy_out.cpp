@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <thread>
 
 #include "ext2/inode.h"
 #include "ext2/lost_search.h"
@@ -81,9 +82,13 @@ std::string SafeTreeItemPath(const ext2::FolderTreeModel& tree, TreeItemHandle i
 
 CopyOutEngine::CopyOutEngine(const ext2::Ext2Workspace& workspace, const SaveOptions& options, CopyOutJob& job,
                              CopyOutObserver& observer, CopyOutPrompter& prompter)
-    : workspace_(workspace), options_(options), job_(job), observer_(observer), prompter_(prompter), clock_([] {
-        return static_cast<int64_t>(std::time(nullptr));
-      }) {}
+    : workspace_(workspace),
+      options_(options),
+      job_(job),
+      observer_(observer),
+      prompter_(prompter),
+      clock_([] { return static_cast<int64_t>(std::time(nullptr)); }),
+      writerThreads_(SmallFileWriters::WritersFor(std::thread::hardware_concurrency())) {}
 
 void CopyOutEngine::StartCopyOut() {
   job_.saveStopRequested = false;
@@ -167,12 +172,16 @@ CopyOutEngine::Folder CopyOutEngine::ChildFolder(const Folder& parent, const std
 int CopyOutEngine::OpenFolder(const Folder& folder, bool* madeByThisRun) {
   const DestinationFolders::Opened opened = folders_.Open(folder.components);
   if (madeByThisRun != nullptr) *madeByThisRun = opened.madeByThisRun;
-  if (opened.fd < 0 && opened.newFailure) {
-    job_.failedFolders.push_back(opened.failedPath + ": " + std::strerror(opened.error));
-    observer_.FileEnded(opened.failedPath, "failed");
-    AskWriteError(opened.failedPath, opened.error);
-  }
+  ReportFolderFailure(opened);
   return opened.fd;
+}
+
+void CopyOutEngine::ReportFolderFailure(const DestinationFolders::Opened& opened) {
+  if (opened.fd >= 0 || !opened.newFailure) return;
+  FinishHandedFiles();  // the files met before are reported before the question
+  job_.failedFolders.push_back(opened.failedPath + ": " + std::strerror(opened.error));
+  observer_.FileEnded(opened.failedPath, "failed");
+  AskWriteError(opened.failedPath, opened.error);
 }
 
 void CopyOutEngine::CopyCheckedFolders() {
@@ -215,6 +224,7 @@ void CopyOutEngine::CopyCheckedFolders() {
       pushChildren(current.item, &folder);
     }
   }
+  FinishHandedFiles();
 }
 
 void CopyOutEngine::CopyFolderFiles(TreeItemHandle item, const Folder& folder) {
@@ -250,6 +260,7 @@ void CopyOutEngine::CopyListRows() {
       CopyFolderTree(item, destination_, entries.FolderList()[static_cast<size_t>(position)].name);
     }
   }
+  FinishHandedFiles();
 }
 
 void CopyOutEngine::CopyFolderTree(TreeItemHandle item, const Folder& parent, const std::string& folderName) {
@@ -346,48 +357,190 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesDone;
   job_.skipCurrentFile = false;
+  FileToWrite file;
+  file.folder = &folder;
+  file.mtime = mtime;
   // A deleted file brought back through the journal: its own inode maps nothing, the journal's copy does. One
   // with blocks now another file's is written with zeros there, under a name that says it is not whole.
   const ext2::JournalRecoveredFile* journalFile = deleted ? workspace_.journalFiles.Find(inode) : nullptr;
-  const bool journalPartial = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Partial;
-  const std::string wantedName = journalPartial ? safeName + kPartialSuffix : safeName;
-  const std::string writtenName = folders_.ClaimName(folder.path, wantedName);
-  observer_.ShowFile({writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)});
-  const std::string fullPath = folder.path + writtenName;
+  file.journalPartial = journalFile != nullptr && journalFile->state == ext2::JournalFileState::Partial;
+  file.wantedName = file.journalPartial ? safeName + kPartialSuffix : safeName;
+  file.writtenName = folders_.ClaimName(folder.path, file.wantedName);
+  SavingFileFields shown{file.writtenName, folder.path, CountPairText(job_.filesDone, job_.filesTotal)};
+  file.fullPath = folder.path + file.writtenName;
 
-  bool freshFolder = false;
-  const int folderFd = OpenFolder(folder, &freshFolder);
-  if (folderFd < 0) {
+  const DestinationFolders::Opened opened = folders_.Open(folder.components);
+  if (opened.fd < 0) {
+    if (!ReportHandedBefore()) return;
+    observer_.ShowFile(shown);
+    ReportFolderFailure(opened);
     // The folder's own failure was asked about once; its files are named as failed without another question.
-    FileFailed(fullPath, ENOTDIR, false);
+    FileFailed(file.fullPath, ENOTDIR, false);
     return;
   }
   ext2::LoadBlockList(workspace_.volume, inodes_, inode, blocks_);
   if (journalFile != nullptr && journalFile->replacesInodeMap) blocks_.clear();  // the journal's map stands instead
-  const bool fromJournal =
+  file.fromJournal =
       journalFile != nullptr && !MapsAnyBlock(blocks_) && journalFile->state != ext2::JournalFileState::Overwritten;
-  if (fromJournal) blocks_ = journalFile->blocks;
-  if (deleted && !fromJournal && !MapsAnyBlock(blocks_)) {
-    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered. The
-    // journal may still know its blocks, but when the first is another file's now, so is what it would show.
-    if (journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten) {
-      ++job_.filesOverwritten;
-      job_.overwrittenFiles.push_back(fullPath);
-      observer_.FileEnded(fullPath, std::string("not written: ") + kFirstBlockTaken);
-      return;
-    }
-    ++job_.filesWithoutData;
-    job_.filesNoData.push_back(fullPath);
-    observer_.FileEnded(fullPath, std::string("not written: ") + kNoDataLeft);
-    return;
-  }
-
+  if (file.fromJournal) blocks_ = journalFile->blocks;
   // A damaged map cannot say where the file's data ends: its size field may be as damaged as its pointers (a
   // self-referencing indirect block with a size of gigabytes). The copy ends at the last block the map names, and
   // the file counts with those that hold zeros.
   const uint64_t reach =
       blocks_.isInline() ? blocks_.inlineBytes().size() : blocks_.mappedEnd() * workspace_.volume.blockSize();
-  const uint64_t copySize = blocks_.damaged() ? std::min<uint64_t>(size, reach) : size;
+  file.copySize = blocks_.damaged() ? std::min<uint64_t>(size, reach) : size;
+
+  // The plain case, which is most files of a volume, may be written beside the run: a small live file (or a deleted
+  // one whose inode still maps its blocks) going into a folder this run made.
+  const bool plain = opened.madeByThisRun && journalFile == nullptr && !blocks_.isInline() && !blocks_.damaged() &&
+                     MapsAnyBlock(blocks_) && file.copySize <= kRunReadBytes;
+  if (plain && HandOver(folder, opened.fd, file, shown)) return;
+
+  if (!ReportHandedBefore()) return;
+  observer_.ShowFile(shown);
+  if (deleted && !file.fromJournal && !MapsAnyBlock(blocks_)) {
+    // What kernels leave of a deleted file on ext3: writing it would give an empty file that looks recovered. The
+    // journal may still know its blocks, but when the first is another file's now, so is what it would show.
+    if (journalFile != nullptr && journalFile->state == ext2::JournalFileState::Overwritten) {
+      ++job_.filesOverwritten;
+      job_.overwrittenFiles.push_back(file.fullPath);
+      observer_.FileEnded(file.fullPath, std::string("not written: ") + kFirstBlockTaken);
+      return;
+    }
+    ++job_.filesWithoutData;
+    job_.filesNoData.push_back(file.fullPath);
+    observer_.FileEnded(file.fullPath, std::string("not written: ") + kNoDataLeft);
+    return;
+  }
+  // Opened again: writing the files handed over before may have opened other folders meanwhile.
+  bool freshFolder = false;
+  const int folderFd = OpenFolder(folder, &freshFolder);
+  if (folderFd < 0) {
+    FileFailed(file.fullPath, ENOTDIR, false);
+    return;
+  }
+  WriteFile(file, blocks_, folderFd, freshFolder);
+}
+
+bool CopyOutEngine::ReportHandedBefore() {
+  FinishHandedFiles();
+  if (!job_.saveStopRequested.load()) return true;
+  // An answer about a file handed over before stopped the run: this one is not begun after all.
+  --job_.filesDone;
+  return false;
+}
+
+bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWrite& file, SavingFileFields shown) {
+  if (writerThreads_ == 0 || !handingOver_) return false;
+  // Everything taken from the run's state first: reporting the batches before may write files here.
+  SmallFile small;
+  small.name = file.writtenName;
+  small.fullPath = file.fullPath;
+  small.blocks = blocks_;
+  small.size = file.copySize;
+  small.mtime = file.mtime;
+  if (!filling_ || fillingReport_.folder->path != folder.path) {
+    // A batch keeps a descriptor of its own: the run moves on to other folders, closing theirs, meanwhile. Taken
+    // before the batch before is handed over, as reporting it may already open other folders.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return false;
+    SubmitFilling();
+    filling_ = std::make_unique<SmallFileBatch>();
+    filling_->folderFd = fd;
+    fillingReport_ = {std::make_shared<const Folder>(folder), {}};
+  }
+  if (!writers_) writers_ = std::make_unique<SmallFileWriters>(workspace_.volume, writerThreads_);
+  filling_->files.push_back(std::move(small));
+  fillingReport_.files.push_back({std::move(shown), file.wantedName});
+  if (filling_->files.size() >= SmallFileWriters::kBatchFiles) SubmitFilling();
+  ReportHanded(false);
+  return true;
+}
+
+void CopyOutEngine::SubmitFilling() {
+  if (!filling_) return;
+  // At most this many batches are out: what a stop or an answer still lets finish stays small.
+  while (writers_->inFlight() >= SmallFileWriters::kMaxInFlight) ReportOldest(true);
+  writers_->Submit(std::move(filling_));
+  handed_.push_back(std::move(fillingReport_));
+  fillingReport_ = {};
+}
+
+bool CopyOutEngine::ReportOldest(bool wait) {
+  if (!writers_ || handed_.empty()) return false;
+  const std::unique_ptr<SmallFileBatch> batch = writers_->TakeOldest(wait);
+  if (!batch) return false;
+  HandedBatch report = std::move(handed_.front());
+  handed_.pop_front();
+  // Reporting may write a file here and meet a folder that fails, which would report the batches after this one
+  // first: while it lasts, nothing else is reported.
+  reporting_ = true;
+  ReportBatch(*batch, report);
+  reporting_ = false;
+  return true;
+}
+
+void CopyOutEngine::ReportHanded(bool wait) {
+  while (ReportOldest(wait)) {
+  }
+}
+
+void CopyOutEngine::FinishHandedFiles() {
+  if (reporting_) return;
+  SubmitFilling();
+  ReportHanded(true);
+}
+
+void CopyOutEngine::ReportBatch(SmallFileBatch& batch, HandedBatch& report) {
+  for (size_t i = 0; i < batch.files.size(); ++i) {
+    SmallFile& small = batch.files[i];
+    HandedFile& handed = report.files[i];
+    switch (small.outcome) {
+      case SmallFile::Outcome::Written:
+        observer_.ShowFile(handed.shown);
+        job_.bytesDone += small.written;
+        if (small.written > 0) observer_.ShowProgress(ComputeSavingProgress(job_, small.written, small.size, Now()));
+        ++job_.filesWritten;
+        job_.bytesWritten += small.written;
+        if (small.name != handed.wantedName) {
+          ++job_.filesRenamed;
+          job_.renamedFiles.emplace_back(report.folder->path + handed.wantedName, small.fullPath);
+        }
+        observer_.FileEnded(small.fullPath, "written");
+        break;
+      case SmallFile::Outcome::OpenFailed:
+        observer_.ShowFile(handed.shown);
+        // Files handed over before an Abort were still tried; they are reported, not asked about again.
+        FileFailed(small.fullPath, small.error, !job_.saveStopRequested.load());
+        break;
+      case SmallFile::Outcome::LeftToTheRun:
+      case SmallFile::Outcome::Pending: {
+        // The kernel could not copy it (a device, a bad sector, a failed write): written here, through the
+        // bad-sector policy and its questions, in its turn. The files after it are written here too.
+        handingOver_ = false;
+        if (job_.saveStopRequested.load()) break;  // a stopped run begins no file
+        observer_.ShowFile(handed.shown);
+        const DestinationFolders::Opened opened = folders_.Open(report.folder->components);
+        FileToWrite file{report.folder.get(), small.name, handed.wantedName, small.fullPath, small.size, small.mtime,
+                         false, false};
+        if (opened.fd < 0) {
+          ReportFolderFailure(opened);
+          FileFailed(file.fullPath, ENOTDIR, false);
+          break;
+        }
+        WriteFile(file, small.blocks, opened.fd, opened.madeByThisRun);
+        break;
+      }
+    }
+  }
+}
+
+void CopyOutEngine::WriteFile(const FileToWrite& file, const ext2::BlockList& blocks, int folderFd, bool freshFolder) {
+  const Folder& folder = *file.folder;
+  const std::string& writtenName = file.writtenName;
+  const std::string& fullPath = file.fullPath;
+  const uint64_t copySize = file.copySize;
+  job_.skipCurrentFile = false;
 
   // In a folder this run made, the claimed name is free: nobody is asked, and the file still never goes over
   // anything that appeared there meanwhile.
@@ -399,7 +552,6 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     FileFailed(fullPath, EISDIR, true);
     return;
   }
-
   // A larger file grows under a name of its own (hidden, and not derived from the file's name, which may already
   // be as long as a name can be), so a file cut short never stands under the recovered name. A file that one read
   // and one write produce goes straight under its name, made there by this open: it cannot be cut between two of
@@ -423,10 +575,10 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
     observer_.ShowProgress(ComputeSavingProgress(job_, written, copySize, Now()));
   };
   const BlockCopyResult result =
-      CopyBlocksToFile(workspace_.volume, blocks_, copySize, fd, buffer_, keepGoing, afterChunk);
+      CopyBlocksToFile(workspace_.volume, blocks, copySize, fd, buffer_, keepGoing, afterChunk);
   if (result.writeError == 0 && !result.interrupted) {
     // Recovered files keep the date they had on the disk, so they sort as they did there.
-    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(mtime), 0}};
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(file.mtime), 0}};
     ::futimens(fd, times);
   }
   const int closeError = ::close(fd) == 0 ? 0 : errno;
@@ -460,18 +612,18 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   }
   ++job_.filesWritten;
   job_.bytesWritten += result.written;
-  if (writtenName != wantedName) {
+  if (writtenName != file.wantedName) {
     ++job_.filesRenamed;
-    job_.renamedFiles.emplace_back(folder.path + wantedName, fullPath);
+    job_.renamedFiles.emplace_back(folder.path + file.wantedName, fullPath);
   }
-  if (journalPartial && fromJournal && result.unreadableBlocks == 0) {
+  if (file.journalPartial && file.fromJournal && result.unreadableBlocks == 0) {
     ++job_.filesWithBlocksTaken;
     job_.blocksTakenFiles.push_back(fullPath);
     observer_.FileEnded(fullPath, std::string("written as .partial: ") + kJournalBlocksTaken);
-  } else if (result.unreadableBlocks > 0 || blocks_.damaged()) {
+  } else if (result.unreadableBlocks > 0 || blocks.damaged()) {
     ++job_.filesWithUnreadableBlocks;
     job_.filesWithZeros.push_back(fullPath);
-    observer_.FileEnded(fullPath, blocks_.damaged() ? "written from a damaged block map" : "written with zeros");
+    observer_.FileEnded(fullPath, blocks.damaged() ? "written from a damaged block map" : "written with zeros");
   } else {
     observer_.FileEnded(fullPath, "written");
   }

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "recovery/copy_out_job.h"
 #include "recovery/destination_folders.h"
 #include "recovery/save_options.h"
+#include "recovery/small_file_writers.h"
 
 namespace sm::recovery {
 
@@ -48,6 +51,9 @@ class CopyOutEngine {
 
   // Seconds of the calendar clock; tests replace it.
   void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+  // Threads that write small files beside the run (SmallFileWriters); 0 writes every file on the run's own
+  // thread. The default follows the processors of the machine.
+  void SetWriterThreads(unsigned threads) { writerThreads_ = threads; }
 
   // The worker's body: the count, then the copy of the job's source, then copyFinished.
   void StartCopyOut();
@@ -65,11 +71,47 @@ class CopyOutEngine {
   void CopyFolderFiles(TreeItemHandle item, const Folder& folder);
   // The folder `folderName` below `parent` with everything below it.
   void CopyFolderTree(TreeItemHandle item, const Folder& parent, const std::string& folderName);
-  // Writes one file into `folder` under the options, asking before replacing.
+  // Writes one file into `folder` under the options, asking before replacing. A small file may be handed to the
+  // writers: it is reported later, in its turn, at the latest by FinishHandedFiles.
   void CopyOutFile(const Folder& folder, const std::string& name, uint32_t inode, uint64_t size, bool deleted,
                    uint32_t mtime);
+  // Waits for every file handed to the writers and reports them, in the order they were met.
+  void FinishHandedFiles();
 
  private:
+  // One file as decided before its bytes are written.
+  struct FileToWrite {
+    const Folder* folder = nullptr;
+    std::string writtenName, wantedName, fullPath;
+    uint64_t copySize = 0;
+    uint32_t mtime = 0;
+    bool journalPartial = false, fromJournal = false;
+  };
+  // What reporting a handed file needs besides the writer's outcome.
+  struct HandedFile {
+    SavingFileFields shown;
+    std::string wantedName;
+  };
+  struct HandedBatch {
+    std::shared_ptr<const Folder> folder;
+    std::vector<HandedFile> files;
+  };
+  // Writes `file` from `blocks` into the open `folderFd`; `freshFolder`: the run made the folder.
+  void WriteFile(const FileToWrite& file, const ext2::BlockList& blocks, int folderFd, bool freshFolder);
+  // Hands a file to the writers; false when it must be written here instead.
+  bool HandOver(const Folder& folder, int folderFd, const FileToWrite& file, SavingFileFields shown);
+  void SubmitFilling();
+  // Reports the oldest handed batch when it is written (`wait`: waiting for it); false when there is none.
+  bool ReportOldest(bool wait);
+  // Reports the handed batches that are written (`wait`: every one, waiting for them).
+  void ReportHanded(bool wait);
+  // Reports every handed file before the run goes on with a file of its own; false when an answer given
+  // meanwhile stopped the run.
+  bool ReportHandedBefore();
+  void ReportBatch(SmallFileBatch& batch, HandedBatch& report);
+  // Reports the failure of a folder that could not be made or opened, and asks about it.
+  void ReportFolderFailure(const DestinationFolders::Opened& opened);
+
   int64_t Now() const { return clock_(); }
   // Makes and opens the destination; false (after the message) when it is not a folder.
   bool PrepareDestination();
@@ -99,6 +141,13 @@ class CopyOutEngine {
   DestinationFolders folders_;
   Folder destination_;
   uint64_t tempCounter_ = 0;
+  unsigned writerThreads_;
+  std::unique_ptr<SmallFileWriters> writers_;  // made at the first file handed over
+  bool handingOver_ = true;
+  bool reporting_ = false;  // a handed batch is being reported  // cleared when a handed file had to be written here: the rest are written here
+  std::unique_ptr<SmallFileBatch> filling_;  // the batch being filled, not yet handed over
+  HandedBatch fillingReport_;
+  std::deque<HandedBatch> handed_;  // the reports of the batches handed over, oldest first
 };
 
 }  // namespace sm::recovery

@@ -50,7 +50,10 @@ class RecordingCopyObserver : public CopyOutObserver {
     progress.push_back(fields);
     if (onProgress) onProgress(fields);
   }
-  void FileEnded(const std::string& fullPath, const std::string& outcome) override { outcomes[fullPath] = outcome; }
+  void FileEnded(const std::string& fullPath, const std::string& outcome) override {
+    outcomes[fullPath] = outcome;
+    ended.push_back(fullPath + ": " + outcome);
+  }
   void RunRefused(CopyOutRefusal refusal) override { refusals.push_back(refusal); }
   void CopyFinished() override { finished = true; }
 
@@ -58,6 +61,7 @@ class RecordingCopyObserver : public CopyOutObserver {
   std::vector<SavingFileFields> files;
   std::vector<SavingProgressFields> progress;
   std::map<std::string, std::string> outcomes;
+  std::vector<std::string> ended;  // "path: outcome", in the order told
   std::vector<CopyOutRefusal> refusals;
   std::function<void(const SavingProgressFields&)> onProgress;
   std::function<void(const SavingFileFields&)> onFile;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 #include "ext2/lost_search.h"
@@ -45,6 +46,7 @@ class SafeWritingTest : public ::testing::Test {
     job_.source = CopyOutSource::CheckedFolders;
     job_.destinationPath = dest_;
     CopyOutEngine engine(workspace_, options_, job_, observer_, prompter_);
+    if (writers_) engine.SetWriterThreads(*writers_);
     engine.StartCopyOut();
   }
 
@@ -63,6 +65,7 @@ class SafeWritingTest : public ::testing::Test {
   ext2::Ext2Workspace workspace_;
   SaveOptions options_;
   CopyOutJob job_;
+  std::optional<unsigned> writers_;  // the engine's writer threads, when a test sets them
   testing::RecordingCopyObserver observer_;
   testing::ScriptedCopyPrompter prompter_;
 };
@@ -203,6 +206,9 @@ TEST_F(SafeWritingTest, AFileThatAppearsMeanwhileInAFolderTheRunMadeIsNeverRepla
   const std::string large = FileContent(env_.File("large"));
   Make({{"sub/first.txt", "first"}, {"sub/small.txt", "small"}, {"sub/large.bin", large}, {"sub/last.txt", "last"}});
   CheckAll();
+  // Shown before the write only when the run writes the file itself; a writer thread makes it with the same
+  // exclusive open (SmallFileWritersTest).
+  writers_ = 0;
   observer_.onFile = [&](const SavingFileFields& fields) {
     if (fields.fileName == "small.txt" || fields.fileName == "large.bin")
       sm::testing::WriteTreeFile(fields.folderPath, fields.fileName, "planted");
