@@ -390,10 +390,11 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
       blocks_.isInline() ? blocks_.inlineBytes().size() : blocks_.mappedEnd() * workspace_.volume.blockSize();
   file.copySize = blocks_.damaged() ? std::min<uint64_t>(size, reach) : size;
 
-  // The plain case, which is most files of a volume, may be written beside the run: a small live file (or a deleted
-  // one whose inode still maps its blocks) going into a folder this run made.
+  // The plain case, which is most files of a volume, may be written beside the run: a live file of a few megabytes
+  // at most (or a deleted one whose inode still maps its blocks) going into a folder this run made. Larger files
+  // are written here, where Stop and Skip can cut them and their progress is shown as they go.
   const bool plain = opened.madeByThisRun && journalFile == nullptr && !blocks_.isInline() && !blocks_.damaged() &&
-                     MapsAnyBlock(blocks_) && file.copySize <= kRunReadBytes;
+                     MapsAnyBlock(blocks_) && file.copySize <= SmallFileWriters::kFileBytes;
   if (plain && HandOver(folder, opened.fd, file, shown)) return;
 
   if (!ReportHandedBefore()) return;
@@ -422,6 +423,11 @@ void CopyOutEngine::CopyOutFile(const Folder& folder, const std::string& name, u
   WriteFile(file, blocks_, folderFd, freshFolder);
 }
 
+std::string CopyOutEngine::TempName() {
+  static const std::string prefix = ".salvagemeister-" + std::to_string(::getpid()) + "-";
+  return prefix + std::to_string(++tempCounter_);
+}
+
 bool CopyOutEngine::ReportHandedBefore() {
   FinishHandedFiles();
   if (!job_.saveStopRequested.load()) return true;
@@ -435,6 +441,8 @@ bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWri
   // Everything taken from the run's state first: reporting the batches before may write files here.
   SmallFile small;
   small.name = file.writtenName;
+  // As when written here: straight under its name when one copy makes it, else under a temporary name first.
+  if (file.copySize > kRunReadBytes) small.tempName = TempName();
   small.fullPath = file.fullPath;
   small.blocks = blocks_;
   small.size = file.copySize;
@@ -452,7 +460,9 @@ bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWri
   if (!writers_) writers_ = std::make_unique<SmallFileWriters>(workspace_.volume, writerThreads_);
   filling_->files.push_back(std::move(small));
   fillingReport_.files.push_back({std::move(shown), file.wantedName});
-  if (filling_->files.size() >= SmallFileWriters::kBatchFiles) SubmitFilling();
+  fillingBytes_ += file.copySize;
+  if (filling_->files.size() >= SmallFileWriters::kBatchFiles || fillingBytes_ >= SmallFileWriters::kBatchBytes)
+    SubmitFilling();
   ReportHanded(false);
   return true;
 }
@@ -464,6 +474,7 @@ void CopyOutEngine::SubmitFilling() {
   writers_->Submit(std::move(filling_));
   handed_.push_back(std::move(fillingReport_));
   fillingReport_ = {};
+  fillingBytes_ = 0;
 }
 
 bool CopyOutEngine::ReportOldest(bool wait) {
@@ -508,7 +519,7 @@ void CopyOutEngine::ReportBatch(SmallFileBatch& batch, HandedBatch& report) {
         }
         observer_.FileEnded(small.fullPath, "written");
         break;
-      case SmallFile::Outcome::OpenFailed:
+      case SmallFile::Outcome::Failed:
         observer_.ShowFile(handed.shown);
         // Files handed over before an Abort were still tried; they are reported, not asked about again.
         FileFailed(small.fullPath, small.error, !job_.saveStopRequested.load());
@@ -558,8 +569,7 @@ void CopyOutEngine::WriteFile(const FileToWrite& file, const ext2::BlockList& bl
   // its writes, and a failed write removes it; the rename it saves is a third of what a small file costs. A file
   // that takes the place of an existing one always comes by rename, so that the old one stays whole until then.
   const bool direct = !exists && copySize <= kRunReadBytes;
-  static const std::string tempPrefix = ".salvagemeister-" + std::to_string(::getpid()) + "-";
-  const std::string temp = direct ? writtenName : tempPrefix + std::to_string(++tempCounter_);
+  const std::string temp = direct ? writtenName : TempName();
   const int fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     FileFailed(fullPath, errno, true);

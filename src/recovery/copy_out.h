@@ -109,6 +109,9 @@ class CopyOutEngine {
   // meanwhile stopped the run.
   bool ReportHandedBefore();
   void ReportBatch(SmallFileBatch& batch, HandedBatch& report);
+  // A name for a file while it grows: hidden, and not derived from the file's name (which may already be as long
+  // as a name can be).
+  std::string TempName();
   // Reports the failure of a folder that could not be made or opened, and asks about it.
   void ReportFolderFailure(const DestinationFolders::Opened& opened);
 
@@ -147,6 +150,7 @@ class CopyOutEngine {
   bool reporting_ = false;  // a handed batch is being reported  // cleared when a handed file had to be written here: the rest are written here
   std::unique_ptr<SmallFileBatch> filling_;  // the batch being filled, not yet handed over
   HandedBatch fillingReport_;
+  uint64_t fillingBytes_ = 0;
   std::deque<HandedBatch> handed_;  // the reports of the batches handed over, oldest first
 };
 

@@ -75,9 +75,10 @@ void SmallFileWriters::Work() {
 }
 
 void SmallFileWriters::Write(int folderFd, SmallFile& file) const {
-  const int fd = ::openat(folderFd, file.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const std::string& made = file.tempName.empty() ? file.name : file.tempName;
+  const int fd = ::openat(folderFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
-    file.outcome = SmallFile::Outcome::OpenFailed;
+    file.outcome = SmallFile::Outcome::Failed;
     file.error = errno;
     return;
   }
@@ -101,13 +102,24 @@ void SmallFileWriters::Write(int folderFd, SmallFile& file) const {
     ::futimens(fd, times);
   }
   if (::close(fd) != 0) whole = false;
+  if (whole && !file.tempName.empty() &&
+      ::renameat2(folderFd, file.tempName.c_str(), folderFd, file.name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      // Something took the name meanwhile: it keeps it.
+      file.error = errno;
+      ::unlinkat(folderFd, file.tempName.c_str(), 0);
+      file.outcome = SmallFile::Outcome::Failed;
+      return;
+    }
+    whole = false;  // a file system that cannot rename without replacing: the run knows how to go on
+  }
   if (whole) {
     file.outcome = SmallFile::Outcome::Written;
     file.written = written;
     return;
   }
   // Whatever went wrong is found out again, and reported, when the run writes the file itself.
-  ::unlinkat(folderFd, file.name.c_str(), 0);
+  ::unlinkat(folderFd, made.c_str(), 0);
   file.outcome = SmallFile::Outcome::LeftToTheRun;
 }
 

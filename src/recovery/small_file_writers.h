@@ -28,16 +28,19 @@
 namespace sm::recovery {
 
 // One file for a writer: made under `name` in the batch's folder (which this run made, so nothing stands there),
-// filled from `blocks` up to `size`, given `mtime`.
+// filled from `blocks` up to `size`, given `mtime`. With a `tempName`, the file is made under it and renamed to
+// `name` once whole, never over anything that stands there by then.
 struct SmallFile {
   std::string name;
+  std::string tempName;
   std::string fullPath;  // as the run reports it (the file is handed to the invoking user only inside its home)
   ext2::BlockList blocks;
   uint64_t size = 0;
   uint32_t mtime = 0;
   // Filled by the writer.
-  enum class Outcome : uint8_t { Pending, Written, OpenFailed, LeftToTheRun } outcome = Outcome::Pending;
-  int error = 0;         // errno of a failed open
+  // Failed: the file could not be made or put in place (`error`); nothing of it is left.
+  enum class Outcome : uint8_t { Pending, Written, Failed, LeftToTheRun } outcome = Outcome::Pending;
+  int error = 0;
   uint64_t written = 0;  // bytes of the file produced (holes included): less than `size` when the blocks end first
 };
 
@@ -72,8 +75,12 @@ class SmallFileWriters {
   // itself), else one per processor up to four.
   static unsigned WritersFor(unsigned processors);
 
+  // The largest file handed over, and when a batch is full. They bound what a stop still lets finish: at most
+  // kMaxInFlight batches of kBatchBytes and one more file each.
+  static constexpr uint64_t kFileBytes = 8 << 20;
   static constexpr size_t kMaxInFlight = 8;
   static constexpr size_t kBatchFiles = 32;
+  static constexpr uint64_t kBatchBytes = 8 << 20;
 
  private:
   struct Slot {

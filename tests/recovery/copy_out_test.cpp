@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include "ext2/file_list.h"
@@ -59,6 +60,7 @@ class CopyOutTest : public ::testing::Test {
     job_.source = source;
     job_.destinationPath = dest_;
     CopyOutEngine engine(workspace_, options_, job_, observer_, prompter_);
+    if (writers_) engine.SetWriterThreads(*writers_);
     engine.StartCopyOut();
   }
 
@@ -73,6 +75,7 @@ class CopyOutTest : public ::testing::Test {
   sm::testing::TestEnvironment env_;
   std::string src_, fs_, dest_;
   ext2::Ext2Workspace workspace_;
+  std::optional<unsigned> writers_;  // the engine's writer threads, when a test sets them
   SaveOptions options_;
   CopyOutJob job_;
   testing::RecordingCopyObserver observer_;
@@ -208,6 +211,9 @@ TEST_F(CopyOutTest, WriteErrorSkipGoesOnAndAbortEndsTheRunAfterTheFile) {
 }
 
 TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOther) {
+  // A file is cut only where the run writes it itself: the writer threads take files of a few megabytes (this one
+  // among them), which end at once anyway.
+  writers_ = 0;
   Analyse();
   testing::CheckSubtree(workspace_, workspace_.folderTree.topItem());
   // The button is pressed once the first megabyte of big.bin is out; `cut` is how much had been written then.

@@ -38,7 +38,7 @@ class SmallFileWritersTest : public ::testing::Test {
   void SetUp() override {
     src_ = env_.File("src");
     // Three folders of small files (one run of blocks, a hole, an empty file), names that become equal when made
-    // safe, and a large file between them that the run writes itself.
+    // safe, a file that grows under a temporary name, and a large one between them that the run writes itself.
     for (int folder = 0; folder < 3; ++folder)
       for (int i = 0; i < 45; ++i) {
         const std::string path = src_ + "/f" + std::to_string(folder) + "/file" + std::to_string(i) + ".txt";
@@ -49,6 +49,7 @@ class SmallFileWritersTest : public ::testing::Test {
     sm::testing::WriteTreeFile(src_, "f1/a_b.txt", "underscore");
     sm::testing::WriteTreeFile(src_, "f1/empty.txt", "");
     sm::testing::WritePatternFile(src_ + "/f1/big.bin", 1536 * 1024, 3);
+    sm::testing::WritePatternFile(src_ + "/f1/huge.bin", SmallFileWriters::kFileBytes + 4096, 4);
     {
       // 8 KiB of data, a hole of 64 KiB, 4 KiB of data: a small file with a hole in it.
       const std::string path = src_ + "/f2/holey.bin";
@@ -61,7 +62,7 @@ class SmallFileWritersTest : public ::testing::Test {
     sm::testing::ExtFsOptions options;
     options.fsType = "ext4";
     options.blockSize = 4096;
-    options.sizeBytes = 32 << 20;
+    options.sizeBytes = 48 << 20;
     options.sourceDir = src_;
     sm::testing::MakeExtFileSystem(fs_, options);
   }
@@ -128,7 +129,8 @@ TEST_F(SmallFileWritersTest, WritersGiveWhatTheRunGivesAloneInTheSameOrder) {
   const RunRecord parallel = Run(3, env_.File("parallel") + "/");
   ExpectSame(serial, parallel);
   // And what the run gives is the source tree, with its times.
-  EXPECT_EQ(parallel.written, 3u * 45 + 5);
+  EXPECT_EQ(parallel.written, 3u * 45 + 6);
+  EXPECT_EQ(parallel.files.at("f1/big.bin"), FileContent(src_ + "/f1/big.bin"));
   EXPECT_EQ(parallel.files.at("f2/holey.bin"), FileContent(src_ + "/f2/holey.bin"));
   EXPECT_EQ(parallel.files.at("f0/file44.txt"), FileContent(src_ + "/f0/file44.txt"));
   EXPECT_EQ(parallel.mtimes.at("f2/file7.txt"), 1500000000 + 60 * 7 + 2);
@@ -186,7 +188,7 @@ TEST_F(SmallFileWritersTest, AWriterNeverReplacesWhatStandsUnderTheName) {
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(writers.TakeOldest(true), nullptr) << "nothing more was given";
   EXPECT_EQ(done->files[0].outcome, SmallFile::Outcome::Written);
-  EXPECT_EQ(done->files[1].outcome, SmallFile::Outcome::OpenFailed);
+  EXPECT_EQ(done->files[1].outcome, SmallFile::Outcome::Failed);
   EXPECT_EQ(done->files[1].error, EEXIST);
   EXPECT_EQ(FileContent(folder + "/taken.txt"), "someone else's");
   struct stat st {};
