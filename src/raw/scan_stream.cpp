@@ -25,10 +25,20 @@ uint32_t ScanStream::ChunkLength(uint64_t chunk) const {
   return static_cast<uint32_t>(std::min<uint64_t>(chunkSectors_, end_ - ChunkFirst(chunk)));
 }
 
-void ScanStream::Load(uint64_t chunk, Slot& slot) {
-  slot.chunk = chunk;
-  slot.whole = reader_.ReadQuietly(ChunkFirst(chunk), ChunkLength(chunk), slot.bytes.get());
-  ++(slot.whole ? chunksRead_ : chunksFailed_);
+ScanStream::Slot& ScanStream::Load(uint64_t chunk) {
+  // The slot is the one loaded last among those the scan has moved past: where the scan finds no document it
+  // moves on chunk by chunk, and its reads then go into one buffer still in the processor's cache, not round a
+  // ring of them. A free slot is always there: at most chunkCount - 1 other chunks are within reach.
+  Slot* chosen = nullptr;
+  for (Slot& slot : slots_) {
+    const bool free = slot.chunk == UINT64_MAX || slot.chunk < base_ || slot.chunk - base_ >= slots_.size();
+    if (free && (chosen == nullptr || slot.loaded > chosen->loaded)) chosen = &slot;
+  }
+  chosen->chunk = chunk;
+  chosen->loaded = ++loads_;
+  chosen->whole = reader_.ReadQuietly(ChunkFirst(chunk), ChunkLength(chunk), chosen->bytes.get());
+  ++(chosen->whole ? chunksRead_ : chunksFailed_);
+  return *chosen;
 }
 
 std::span<const uint8_t> ScanStream::BytesAt(uint64_t offset, uint64_t maxBytes) {
@@ -36,9 +46,8 @@ std::span<const uint8_t> ScanStream::BytesAt(uint64_t offset, uint64_t maxBytes)
   if (maxBytes == 0 || sector < first_ || sector >= end_) return {};
   const uint64_t chunk = (sector - first_) / chunkSectors_;
   if (chunk < base_ || chunk - base_ >= slots_.size()) return {};
-  // Every chunk within reach has a slot of its own, so loading one never drops another still in reach.
-  Slot& slot = slots_[chunk % slots_.size()];
-  if (slot.chunk != chunk) Load(chunk, slot);
+  const auto held = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.chunk == chunk; });
+  const Slot& slot = held != slots_.end() ? *held : Load(chunk);
   if (!slot.whole) return {};
   const uint64_t within = offset - ChunkFirst(chunk) * kSectorSize;
   const uint64_t length = std::min<uint64_t>(uint64_t{ChunkLength(chunk)} * kSectorSize - within, maxBytes);

@@ -54,11 +54,13 @@ class ScanStream {
  private:
   struct Slot {
     uint64_t chunk = UINT64_MAX;
+    uint64_t loaded = 0;  // when it was loaded (a count of loads)
     bool whole = false;
     std::unique_ptr<uint8_t[]> bytes;
   };
 
-  void Load(uint64_t chunk, Slot& slot);
+  // Reads `chunk` into a slot no chunk within reach holds.
+  Slot& Load(uint64_t chunk);
   uint64_t ChunkFirst(uint64_t chunk) const { return first_ + chunk * chunkSectors_; }
   uint32_t ChunkLength(uint64_t chunk) const;
 
@@ -66,9 +68,10 @@ class ScanStream {
   const uint64_t first_, end_;
   const uint32_t chunkSectors_;
   const uint64_t chunkTotal_;
-  std::vector<Slot> slots_;  // chunk c lives in slot c % slots_.size()
+  std::vector<Slot> slots_;
   InOrderReads inOrder_;
   uint64_t base_ = 0;      // the first chunk still wanted
+  uint64_t loads_ = 0;
   uint64_t chunksRead_ = 0, chunksFailed_ = 0;
 };
 
