@@ -95,6 +95,8 @@ class MainWizardDialog : public QMainWindow, public wizard::WizardHost {
   void BuildToolStrip();
   void UpdateClock();
   void KeepFocusOnThePage(int pressedButton);
+  // A worker of the wizard's steps has ended: the page is refreshed and its tree takes the focus back.
+  void WorkerEnded();
   void OnTreeClicked(TreeItemHandle item, int flags);
   void OnListActivated(bool fromEnter);
   void ShowListMenu(const QPoint& pos);

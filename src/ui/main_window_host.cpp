@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ext2/lost_search.h"
@@ -41,7 +42,18 @@ PartitionSearchObserver& MainWizardDialog::SearchReports(PartitionSearchObserver
 void MainWizardDialog::StartWorker(std::function<void()> body) {
   if (WorkerRunning()) return;  // the pages that start workers keep a second one from starting
   std::atomic<bool>& stop = wizard_.stopFlag();
-  wizardWorker_ = runner_.Start({std::move(body), [&stop] { stop = true; }, [this] { Refresh(); }});
+  wizardWorker_ = runner_.Start({std::move(body), [&stop] { stop = true; }, [this] { WorkerEnded(); }});
+}
+
+void MainWizardDialog::WorkerEnded() {
+  Refresh();
+  // While the worker ran, the step's tree and buttons were disabled and Qt moved the focus to what stayed enabled
+  // (the list beside the tree, a tool-strip button), so the arrow keys did not reach the partitions or folders the
+  // work just found.
+  QWidget* focus = QApplication::focusWidget();
+  const bool movedAside = focus == mainList_ || qobject_cast<QToolButton*>(focus) != nullptr;
+  if (focus != nullptr && !movedAside && focus->isVisible() && focus->isEnabled()) return;
+  if (tree_->isVisible() && tree_->isEnabled()) tree_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWizardDialog::AppendLog(const std::string& text) { reports::AppendToLog(text); }
