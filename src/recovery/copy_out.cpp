@@ -453,6 +453,12 @@ bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWri
     const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
     SubmitFilling();
+    if (job_.saveStopRequested.load()) {
+      // An answer about a file reported meanwhile stopped the run: this one is not begun after all.
+      ::close(fd);
+      --job_.filesDone;
+      return true;
+    }
     filling_ = std::make_unique<SmallFileBatch>();
     filling_->folderFd = fd;
     fillingReport_ = {std::make_shared<const Folder>(folder), {}};
@@ -529,7 +535,10 @@ void CopyOutEngine::ReportBatch(SmallFileBatch& batch, HandedBatch& report) {
         // The kernel could not copy it (a device, a bad sector, a failed write): written here, through the
         // bad-sector policy and its questions, in its turn. The files after it are written here too.
         handingOver_ = false;
-        if (job_.saveStopRequested.load()) break;  // a stopped run begins no file
+        if (job_.saveStopRequested.load()) {
+          --job_.filesDone;  // a stopped run begins no file
+          break;
+        }
         observer_.ShowFile(handed.shown);
         const DestinationFolders::Opened opened = folders_.Open(report.folder->components);
         FileToWrite file{report.folder.get(), small.name, handed.wantedName, small.fullPath, small.size, small.mtime,
