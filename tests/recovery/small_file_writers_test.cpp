@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "fixtures/recording_presenter.h"
@@ -67,7 +69,9 @@ class SmallFileWritersTest : public ::testing::Test {
     sm::testing::MakeExtFileSystem(fs_, options);
   }
 
-  RunRecord Run(unsigned writers, const std::string& dest) {
+  // `onFile`, when given, is called with the job at each file shown (to press Stop in the middle of the run).
+  RunRecord Run(unsigned writers, const std::string& dest,
+                std::function<void(CopyOutJob&, const SavingFileFields&)> onFile = nullptr) {
     ext2::Ext2Workspace workspace;
     ext2::testing::MakeDiskWith(env_, fs_);
     ext2::testing::RecordingObserver analysis;
@@ -78,6 +82,7 @@ class SmallFileWritersTest : public ::testing::Test {
     job.source = CopyOutSource::CheckedFolders;
     job.destinationPath = dest;
     testing::RecordingCopyObserver observer;
+    if (onFile) observer.onFile = [&](const SavingFileFields& fields) { onFile(job, fields); };
     testing::ScriptedCopyPrompter prompter;
     sm::testing::ScriptedBadSectorPrompt badSectors({BadSectorAnswer::Skip});
     CopyOutEngine engine(workspace, options, job, observer, prompter);
@@ -195,6 +200,29 @@ TEST_F(SmallFileWritersTest, AWriterNeverReplacesWhatStandsUnderTheName) {
   ASSERT_EQ(::stat((folder + "/free.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
   EXPECT_EQ(st.st_mtime, 1400000000);
+}
+
+// Stop pressed while batches are out: the files handed over before still finish and are reported, and the run
+// tells exactly what it wrote: every file in the destination is reported written, and every file reported
+// written is there, whole.
+TEST_F(SmallFileWritersTest, AStoppedRunReportsExactlyTheFilesItWrote) {
+  const std::string dest = env_.File("stopped") + "/";
+  int shown = 0;
+  const RunRecord record = Run(2, dest, [&](CopyOutJob& job, const SavingFileFields&) {
+    if (++shown == 10) job.saveStopRequested = true;
+  });
+  std::set<std::string> reported;
+  for (const std::string& ended : record.ended)
+    if (ended.ends_with(": written")) reported.insert(ended.substr(0, ended.size() - std::string(": written").size()));
+  std::set<std::string> present;
+  for (const auto& [path, content] : record.files) {
+    present.insert(path);
+    if (path.find("/file") != std::string::npos) EXPECT_EQ(content, FileContent(src_ + "/" + path)) << path;
+  }
+  EXPECT_EQ(reported, present);
+  EXPECT_EQ(record.written, present.size());
+  EXPECT_GE(present.size(), 10u);
+  EXPECT_LT(present.size(), 3u * 45) << "the run stopped";
 }
 
 TEST(SmallFileWriters, OnlyMachinesWithTwoProcessorsOrMoreGetWriters) {
