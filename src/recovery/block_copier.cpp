@@ -36,13 +36,12 @@ bool TryReadBlockRun(const ext2::OpenVolume& volume, uint64_t firstBlock, uint32
 
 BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::BlockList& blocks, uint64_t size, int fd,
                                  std::vector<uint8_t>& buffer, const std::function<bool()>& keepGoing,
-                                 const std::function<void(uint64_t bytes)>& afterChunk) {
+                                 const std::function<void(uint64_t bytes)>& afterChunk, BlockCopyMode mode) {
   BlockCopyResult result;
   uint64_t dataEnd = 0;  // where the last write ended
   const uint32_t blockSize = volume.blockSize();
   if (blockSize == 0) return result;
   const uint32_t runBlocks = std::max<uint32_t>(1, kRunReadBytes / blockSize);
-  if (buffer.size() < uint64_t{runBlocks} * blockSize) buffer.resize(uint64_t{runBlocks} * blockSize);
 
   if (blocks.isInline()) {
     // The data is in the inode record: what it holds is written, a size beyond it leaves the file short.
@@ -85,6 +84,11 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
         if (afterChunk) afterChunk(bytes);
         continue;
       }
+      if (mode == BlockCopyMode::KernelOnly) {
+        result.kernelRefused = true;
+        break;
+      }
+      if (buffer.size() < uint64_t{runBlocks} * blockSize) buffer.resize(uint64_t{runBlocks} * blockSize);
       // Only the blocks the size still needs are read.
       const auto needed = static_cast<uint32_t>((bytes + blockSize - 1) / blockSize);
       if (!TryReadBlockRun(volume, first, needed, buffer.data())) {
@@ -103,11 +107,11 @@ BlockCopyResult CopyBlocksToFile(const ext2::OpenVolume& volume, const ext2::Blo
       done += count;
       if (afterChunk) afterChunk(bytes);
     }
-    if (result.interrupted || result.writeError != 0 || result.written >= size) break;
+    if (result.interrupted || result.writeError != 0 || result.kernelRefused || result.written >= size) break;
   }
   // A trailing hole, or the end of a stopped copy inside one, still gives the file its length. The file came
   // empty, so its length is where the last write ended.
-  if (result.writeError == 0 && dataEnd < result.written) {
+  if (result.writeError == 0 && !result.kernelRefused && dataEnd < result.written) {
     if (::ftruncate(fd, static_cast<off_t>(result.written)) != 0) result.writeError = errno;
   }
   return result;

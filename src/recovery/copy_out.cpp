@@ -428,12 +428,26 @@ std::string CopyOutEngine::TempName() {
   return prefix + std::to_string(++tempCounter_);
 }
 
-bool CopyOutEngine::ReportHandedBefore() {
-  FinishHandedFiles();
-  if (!job_.saveStopRequested.load()) return true;
+bool CopyOutEngine::StoppedBeforeBegun() {
+  if (!job_.saveStopRequested.load()) return false;
   // An answer about a file handed over before stopped the run: this one is not begun after all.
   --job_.filesDone;
-  return false;
+  return true;
+}
+
+bool CopyOutEngine::ReportHandedBefore() {
+  FinishHandedFiles();
+  return !StoppedBeforeBegun();
+}
+
+void CopyOutEngine::CountWritten(const std::string& folderPath, const std::string& writtenName,
+                                 const std::string& wantedName, uint64_t bytes) {
+  ++job_.filesWritten;
+  job_.bytesWritten += bytes;
+  if (writtenName != wantedName) {
+    ++job_.filesRenamed;
+    job_.renamedFiles.emplace_back(folderPath + wantedName, folderPath + writtenName);
+  }
 }
 
 bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWrite& file, SavingFileFields shown) {
@@ -453,10 +467,8 @@ bool CopyOutEngine::HandOver(const Folder& folder, int folderFd, const FileToWri
     const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) return false;
     SubmitFilling();
-    if (job_.saveStopRequested.load()) {
-      // An answer about a file reported meanwhile stopped the run: this one is not begun after all.
+    if (StoppedBeforeBegun()) {
       ::close(fd);
-      --job_.filesDone;
       return true;
     }
     filling_ = std::make_unique<SmallFileBatch>();
@@ -517,12 +529,7 @@ void CopyOutEngine::ReportBatch(SmallFileBatch& batch, HandedBatch& report) {
         observer_.ShowFile(handed.shown);
         job_.bytesDone += small.written;
         if (small.written > 0) observer_.ShowProgress(ComputeSavingProgress(job_, small.written, small.size, Now()));
-        ++job_.filesWritten;
-        job_.bytesWritten += small.written;
-        if (small.name != handed.wantedName) {
-          ++job_.filesRenamed;
-          job_.renamedFiles.emplace_back(report.folder->path + handed.wantedName, small.fullPath);
-        }
+        CountWritten(report.folder->path, small.name, handed.wantedName, small.written);
         observer_.FileEnded(small.fullPath, "written");
         break;
       case SmallFile::Outcome::Failed:
@@ -535,10 +542,7 @@ void CopyOutEngine::ReportBatch(SmallFileBatch& batch, HandedBatch& report) {
         // The kernel could not copy it (a device, a bad sector, a failed write): written here, through the
         // bad-sector policy and its questions, in its turn. The files after it are written here too.
         handingOver_ = false;
-        if (job_.saveStopRequested.load()) {
-          --job_.filesDone;  // a stopped run begins no file
-          break;
-        }
+        if (StoppedBeforeBegun()) break;
         observer_.ShowFile(handed.shown);
         const DestinationFolders::Opened opened = folders_.Open(report.folder->components);
         FileToWrite file{report.folder.get(), small.name, handed.wantedName, small.fullPath, small.size, small.mtime,
@@ -629,12 +633,7 @@ void CopyOutEngine::WriteFile(const FileToWrite& file, const ext2::BlockList& bl
     FileFailed(fullPath, error, true);
     return;
   }
-  ++job_.filesWritten;
-  job_.bytesWritten += result.written;
-  if (writtenName != file.wantedName) {
-    ++job_.filesRenamed;
-    job_.renamedFiles.emplace_back(folder.path + file.wantedName, fullPath);
-  }
+  CountWritten(folder.path, writtenName, file.wantedName, result.written);
   if (file.journalPartial && file.fromJournal && result.unreadableBlocks == 0) {
     ++job_.filesWithBlocksTaken;
     job_.blocksTakenFiles.push_back(fullPath);

@@ -108,6 +108,11 @@ class CopyOutEngine {
   // Reports every handed file before the run goes on with a file of its own; false when an answer given
   // meanwhile stopped the run.
   bool ReportHandedBefore();
+  // True, taking back the file's count, when the run was stopped before the file it is on could begin.
+  bool StoppedBeforeBegun();
+  // Counts a file written whole under `writtenName` in the folder, and the renaming when that is not `wantedName`.
+  void CountWritten(const std::string& folderPath, const std::string& writtenName, const std::string& wantedName,
+                    uint64_t bytes);
   void ReportBatch(SmallFileBatch& batch, HandedBatch& report);
   // A name for a file while it grows: hidden, and not derived from the file's name (which may already be as long
   // as a name can be).

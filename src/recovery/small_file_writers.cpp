@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/invoking_user.h"
+#include "recovery/block_copier.h"
 
 namespace sm::recovery {
 
@@ -83,20 +84,10 @@ void SmallFileWriters::Write(int folderFd, SmallFile& file) const {
     return;
   }
   GiveToInvokingUser(file.fullPath, fd);  // a new file in the user's home is the user's
-  const uint32_t blockSize = volume_.blockSize();
-  bool whole = volume_.reader != nullptr && blockSize != 0;
-  uint64_t written = 0, dataEnd = 0;
-  for (const ext2::BlockList::Run& run : file.blocks.runs()) {
-    if (!whole || written >= file.size) break;
-    const uint64_t bytes = std::min<uint64_t>(uint64_t{run.count} * blockSize, file.size - written);
-    if (run.firstBlock != 0) {
-      whole = volume_.reader->CopyQuietly(volume_.BlockSector(run.firstBlock), bytes, fd, written);
-      dataEnd = written + bytes;
-    }
-    written += bytes;
-  }
-  // A trailing hole still gives the file its length.
-  if (whole && dataEnd < written) whole = ::ftruncate(fd, static_cast<off_t>(written)) == 0;
+  std::vector<uint8_t> unused;            // the kernel copies every byte, or nothing is kept
+  const BlockCopyResult copied =
+      CopyBlocksToFile(volume_, file.blocks, file.size, fd, unused, nullptr, nullptr, BlockCopyMode::KernelOnly);
+  bool whole = !copied.kernelRefused && copied.writeError == 0;
   if (whole) {
     const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(file.mtime), 0}};
     ::futimens(fd, times);
@@ -115,7 +106,7 @@ void SmallFileWriters::Write(int folderFd, SmallFile& file) const {
   }
   if (whole) {
     file.outcome = SmallFile::Outcome::Written;
-    file.written = written;
+    file.written = copied.written;
     return;
   }
   // Whatever went wrong is found out again, and reported, when the run writes the file itself.
