@@ -114,11 +114,7 @@ TEST_F(CliLsTest, PlainOutputAndErrors) {
 // its listing is not passed off as complete.
 TEST_F(CliLsTest, DamagedFoldersAreSaidAndTheStatusIsThree) {
   const std::string fs = env_.File("fs.img");
-  std::istringstream bmap(testing::RunDebugfs(fs, {"bmap /docs 0"}, false));
-  std::string line, last;
-  while (std::getline(bmap, line))  // the answer is the last line that is a number (the banner comes first)
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) last = line;
-  const uint64_t block = std::stoull(last);
+  const uint64_t block = testing::FileBlock(fs, "/docs", 0);
   const uint64_t sector = 2048 + block * 2;  // 1 KiB blocks, the partition at sector 2048
   std::string out = Run("--fail-sectors " + std::to_string(sector) +
                             " --on-bad-sector skip-all ls --partition 0 "

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "fixtures/disk_image_builder.h"
@@ -460,13 +459,7 @@ TEST_F(CliRecoverTest, ExitStatusesSayWhetherEveryFileWasWrittenWhole) {
   for (int k = 0; k < 15; ++k) debugfs.push_back("sif /emptied.txt block[" + std::to_string(k) + "] 0");
   debugfs.push_back("rm /emptied.txt");
   MakeDisk(1024, 4 << 20, debugfs);
-  const std::string bmap = testing::RunDebugfs(fsImage_, {"bmap /data/big.bin 10"}, false);
-  // The last line of debugfs's answer that starts with a digit is the block number.
-  std::istringstream lines(bmap);
-  std::string line, digits;
-  while (std::getline(lines, line))
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) digits = line;
-  const uint64_t sector = kStart + std::stoull(digits) * 2;
+  const uint64_t sector = kStart + testing::FileBlock(fsImage_, "/data/big.bin", 10) * 2;
   const std::string big = Content(src_ + "/data/big.bin");
 
   struct Case {

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 
 #include "ext2/file_list.h"
 #include "fixtures/recording_presenter.h"
@@ -252,12 +251,7 @@ TEST_F(CopyOutTest, SkipLeavesThePartialFileAndGoesOnStopLeavesItAndStartsNoOthe
 
 TEST_F(CopyOutTest, AFailingRunAsksOnceAndLosesOnlyTheBadSector) {
   // The bad sector lies inside big.bin's 101st block, in the middle of a long run of consecutive blocks.
-  const std::string bmap = sm::testing::RunDebugfs(fs_, {"bmap /deep/big.bin 100"}, false);
-  std::istringstream lines(bmap);
-  std::string line, last;
-  while (std::getline(lines, line))
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) last = line;
-  const uint64_t block = std::stoull(last);
+  const uint64_t block = sm::testing::FileBlock(fs_, "/deep/big.bin", 100);
   const uint64_t sector = ext2::testing::kPartitionStart + block * 8 + 3;
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", std::to_string(sector).c_str(), 1);
   Analyse();

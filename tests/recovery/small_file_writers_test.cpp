@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "fixtures/recording_presenter.h"
 #include "recovery/copy_out.h"
@@ -146,13 +145,7 @@ TEST_F(SmallFileWritersTest, WritersGiveWhatTheRunGivesAloneInTheSameOrder) {
 // A bad sector in a small file: the kernel's copy fails, the writer leaves the file to the run, which reads it
 // through the bad-sector policy (one question) in its turn; the files after it are still reported in order.
 TEST_F(SmallFileWritersTest, AFileWithABadSectorIsWrittenByTheRunInItsTurn) {
-  const std::string bmap = sm::testing::RunDebugfs(fs_, {"bmap /f1/file20.txt 1"}, false);
-  std::istringstream lines(bmap);
-  std::string line, last;
-  while (std::getline(lines, line))
-    if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) last = line;
-  ASSERT_FALSE(last.empty()) << bmap;
-  const uint64_t sector = ext2::testing::kPartitionStart + std::stoull(last) * 8 + 2;
+  const uint64_t sector = ext2::testing::kPartitionStart + sm::testing::FileBlock(fs_, "/f1/file20.txt", 1) * 8 + 2;
   ::setenv("SALVAGEMEISTER_FAIL_SECTORS", std::to_string(sector).c_str(), 1);
   const RunRecord serial = Run(0, env_.File("serial") + "/");
   const RunRecord parallel = Run(2, env_.File("parallel") + "/");
