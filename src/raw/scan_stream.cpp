@@ -31,7 +31,7 @@ ScanStream::Slot& ScanStream::Load(uint64_t chunk) {
   // ring of them. A free slot is always there: at most chunkCount - 1 other chunks are within reach.
   Slot* chosen = nullptr;
   for (Slot& slot : slots_) {
-    const bool free = slot.chunk == UINT64_MAX || slot.chunk < base_ || slot.chunk - base_ >= slots_.size();
+    const bool free = !InReach(slot.chunk);  // never loaded (UINT64_MAX) or moved past
     if (free && (chosen == nullptr || slot.loaded > chosen->loaded)) chosen = &slot;
   }
   chosen->chunk = chunk;
@@ -45,24 +45,13 @@ std::span<const uint8_t> ScanStream::BytesAt(uint64_t offset, uint64_t maxBytes)
   const uint64_t sector = offset / kSectorSize;
   if (maxBytes == 0 || sector < first_ || sector >= end_) return {};
   const uint64_t chunk = (sector - first_) / chunkSectors_;
-  if (chunk < base_ || chunk - base_ >= slots_.size()) return {};
+  if (!InReach(chunk)) return {};
   const auto held = std::find_if(slots_.begin(), slots_.end(), [&](const Slot& s) { return s.chunk == chunk; });
   const Slot& slot = held != slots_.end() ? *held : Load(chunk);
   if (!slot.whole) return {};
   const uint64_t within = offset - ChunkFirst(chunk) * kSectorSize;
   const uint64_t length = std::min<uint64_t>(uint64_t{ChunkLength(chunk)} * kSectorSize - within, maxBytes);
   return {slot.bytes.get() + within, static_cast<size_t>(length)};
-}
-
-bool ScanStream::CopySectors(uint64_t sector, uint32_t count, uint8_t* out) {
-  const uint64_t total = uint64_t{count} * kSectorSize;
-  for (uint64_t done = 0; done < total;) {
-    const auto piece = BytesAt(sector * kSectorSize + done, total - done);
-    if (piece.empty()) return false;
-    std::memcpy(out + done, piece.data(), piece.size());
-    done += piece.size();
-  }
-  return true;
 }
 
 void ScanStream::Advance(uint64_t sector) {

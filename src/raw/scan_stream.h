@@ -39,10 +39,6 @@ class ScanStream {
   // when it was not read before. Empty otherwise. The bytes stay valid until Advance moves past their chunk.
   std::span<const uint8_t> BytesAt(uint64_t offset, uint64_t maxBytes);
 
-  // Copies sectors [sector, sector + count) into `out` when all of them can be served (BytesAt); false, with
-  // `out` unspecified, otherwise.
-  bool CopySectors(uint64_t sector, uint32_t count, uint8_t* out);
-
   // Nothing below `sector` is asked for any more: its chunks are reused for the stretch beyond, and chunks that
   // the scan skipped over are never read.
   void Advance(uint64_t sector);
@@ -59,6 +55,8 @@ class ScanStream {
     std::unique_ptr<uint8_t[]> bytes;
   };
 
+  // Whether `chunk` lies within reach: from the position given to Advance, chunkCount chunks on.
+  bool InReach(uint64_t chunk) const { return chunk >= base_ && chunk - base_ < slots_.size(); }
   // Reads `chunk` into a slot no chunk within reach holds.
   Slot& Load(uint64_t chunk);
   uint64_t ChunkFirst(uint64_t chunk) const { return first_ + chunk * chunkSectors_; }

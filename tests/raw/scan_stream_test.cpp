@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "disk/bad_sector_policy.h"
 #include "disk/sector_source.h"
 #include "raw/raw_scan.h"
@@ -38,6 +40,19 @@ struct StreamedDisk {
     return [this](uint64_t first, uint32_t count, uint8_t* buffer) { ReadScanSectors(&reader, first, count, buffer); };
   }
 };
+
+// Sectors [sector, sector + count) as the scan takes a window from the stream: true only when every one of them is
+// served.
+bool CopySectors(ScanStream& stream, uint64_t sector, uint32_t count, uint8_t* out) {
+  const uint64_t total = uint64_t{count} * kSectorBytes;
+  for (uint64_t done = 0; done < total;) {
+    const auto piece = stream.BytesAt(sector * kSectorBytes + done, total - done);
+    if (piece.empty()) return false;
+    std::memcpy(out + done, piece.data(), piece.size());
+    done += piece.size();
+  }
+  return true;
+}
 
 std::vector<uint8_t> VisitAll(ByteSource& source, uint64_t offset, uint64_t length, size_t* pieces) {
   std::vector<uint8_t> seen;
@@ -112,8 +127,8 @@ TEST(ScanByteSource, AFailedChunkIsReadAsWithoutTheStream) {
   EXPECT_TRUE(stream.BytesAt(15 * kSectorBytes, 1).empty());
   EXPECT_FALSE(stream.BytesAt(17 * kSectorBytes, 1).empty());
   std::vector<uint8_t> window(16 * kSectorBytes);
-  EXPECT_FALSE(stream.CopySectors(4, 16, window.data()));
-  EXPECT_TRUE(stream.CopySectors(16, 8, window.data()));
+  EXPECT_FALSE(CopySectors(stream, 4, 16, window.data()));
+  EXPECT_TRUE(CopySectors(stream, 16, 8, window.data()));
 }
 
 // A window across two chunks is copied together from both.
@@ -121,9 +136,9 @@ TEST(ScanStream, SectorsAcrossChunksAreCopiedTogether) {
   StreamedDisk disk;
   ScanStream stream(disk.reader, 0, kDiskSectors, kChunkSectors, kChunks);
   std::vector<uint8_t> window(10 * kSectorBytes);
-  ASSERT_TRUE(stream.CopySectors(6, 10, window.data()));
+  ASSERT_TRUE(CopySectors(stream, 6, 10, window.data()));
   EXPECT_EQ(window, std::vector<uint8_t>(disk.bytes.begin() + 6 * 512, disk.bytes.begin() + 16 * 512));
-  EXPECT_FALSE(stream.CopySectors(20, 10, window.data()));  // runs past the three chunks in reach
+  EXPECT_FALSE(CopySectors(stream, 20, 10, window.data()));  // runs past the three chunks in reach
 }
 
 // A scan that jumps over a long document never has the chunks it jumped over read.
